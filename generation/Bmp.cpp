@@ -1,0 +1,70 @@
+#include "Bmp.h"
+
+namespace tesvel {
+
+namespace {
+
+// Writes little-endian fields one after another into a preallocated buffer.
+class LittleEndianWriter {
+public:
+    explicit LittleEndianWriter(std::uint8_t* out) : out_(out) {}
+
+    LittleEndianWriter& u16(std::uint16_t value) { return bytes(value, 2); }
+    LittleEndianWriter& u32(std::uint32_t value) { return bytes(value, 4); }
+    LittleEndianWriter& i32(std::int32_t value) { return u32(static_cast<std::uint32_t>(value)); }
+
+private:
+    LittleEndianWriter& bytes(std::uint32_t value, int count) {
+        for (int i = 0; i < count; ++i) {
+            *out_++ = static_cast<std::uint8_t>(value >> (8 * i));
+        }
+        return *this;
+    }
+
+    std::uint8_t* out_;
+};
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodeBmp(const Raster& raster) {
+    const int width = raster.width();
+    const int height = raster.height();
+    const auto fileSize = static_cast<std::uint32_t>(BmpFileSize(width, height));
+    const std::uint32_t pixelBytes = fileSize - BmpHeaderSize;
+    const std::size_t rowBytes = pixelBytes / static_cast<std::uint32_t>(height);
+
+    // Zero-filled, so the row padding and the zero header fields need no writes of their own.
+    std::vector<std::uint8_t> file(fileSize, 0);
+    file[0] = 'B';
+    file[1] = 'M';
+    LittleEndianWriter(file.data() + 2)
+        .u32(fileSize)
+        .u16(0)  // reserved
+        .u16(0)  // reserved
+        .u32(BmpHeaderSize)
+        .u32(40)  // BITMAPINFOHEADER
+        .i32(width)
+        .i32(height)  // positive: the bottom row comes first
+        .u16(1)       // planes
+        .u16(24)      // bits per pixel
+        .u32(0)       // no compression
+        .u32(pixelBytes)
+        .i32(0)   // horizontal resolution
+        .i32(0)   // vertical resolution
+        .u32(0)   // colours used: no colour table
+        .u32(0);  // important colours
+
+    // Rows run bottom-up; each pixel is blue, green, red.
+    std::uint8_t* out = file.data() + BmpHeaderSize;
+    for (int y = height - 1; y >= 0; --y, out += rowBytes) {
+        std::uint8_t* pixel = out;
+        for (const ColorValue color : raster.row(y)) {
+            *pixel++ = static_cast<std::uint8_t>(channel(color, 2));
+            *pixel++ = static_cast<std::uint8_t>(channel(color, 1));
+            *pixel++ = static_cast<std::uint8_t>(channel(color, 0));
+        }
+    }
+    return file;
+}
+
+}  // namespace tesvel

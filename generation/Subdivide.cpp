@@ -1,0 +1,132 @@
+#include "Subdivide.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <utility>
+
+namespace tesvel {
+
+namespace {
+
+constexpr bool splits(int x1, int y1, int x2, int y2) { return x2 - x1 >= 2 || y2 - y1 >= 2; }
+
+// Carries the raster, the counter and the hook through the recursion so that each level
+// holds only its own coordinates.
+class Subdivider {
+public:
+    Subdivider(Raster& raster, std::int32_t& count, const ProgressHook& onProgress)
+        : raster_(raster), count_(count), onProgress_(onProgress) {}
+
+    int run(Rect r) {
+        if (splits(r.x1, r.y1, r.x2, r.y2)) {
+            step(r.x1, r.y1, r.x2, r.y2, 1);
+        }
+        return deepest_;
+    }
+
+private:
+    void step(int x1, int y1, int x2, int y2, int depth) {
+        deepest_ = std::max(deepest_, depth);
+        const int mx = (x1 + x2) / 2;
+        const int my = (y1 + y2) / 2;
+
+        FillMidpoint(x1, y1, mx, y1, x2, y1);
+        FillMidpoint(x2, y1, x2, my, x2, y2);
+        FillMidpoint(x1, y2, mx, y2, x2, y2);
+        FillMidpoint(x1, y1, x1, my, x1, y2);
+        if (raster_.pixel(mx, my) == Black) {
+            const std::array corners{raster_.pixel(x1, y1), raster_.pixel(x2, y1),
+                                     raster_.pixel(x2, y2), raster_.pixel(x1, y2)};
+            raster_.setPixel(mx, my, AverageColor(corners, 4));
+        }
+
+        visit(x1, y1, mx, my, depth + 1);
+        visit(mx, y1, x2, my, depth + 1);
+        visit(mx, my, x2, y2, depth + 1);
+        visit(x1, my, mx, y2, depth + 1);
+
+        // Unsigned arithmetic: a counter carried over billions of steps wraps instead of
+        // overflowing.
+        count_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(count_) + 1U);
+        if (count_ % ProgressInterval == 0 && onProgress_) {
+            onProgress_(count_);
+        }
+    }
+
+    void visit(int x1, int y1, int x2, int y2, int depth) {
+        if (splits(x1, y1, x2, y2)) {
+            step(x1, y1, x2, y2, depth);
+        }
+    }
+
+    void FillMidpoint(int xa, int ya, int xm, int ym, int xb, int yb) {
+        if (raster_.pixel(xm, ym) != Black) {
+            return;
+        }
+        const std::array ends{raster_.pixel(xa, ya), raster_.pixel(xb, yb)};
+        raster_.setPixel(xm, ym, AverageColor(ends, 2));
+    }
+
+    Raster& raster_;
+    std::int32_t& count_;
+    const ProgressHook& onProgress_;
+    int deepest_ = 0;
+};
+
+// A rectangle's quadrants depend only on its span, so steps can be counted per shape.
+std::int64_t stepsOfShape(int width, int height,
+                          std::map<std::pair<int, int>, std::int64_t>& known) {
+    if (!splits(0, 0, width - 1, height - 1)) {
+        return 0;
+    }
+    if (const auto it = known.find({width, height}); it != known.end()) {
+        return it->second;
+    }
+    const int left = (width - 1) / 2 + 1;
+    const int right = width - left + 1;
+    const int top = (height - 1) / 2 + 1;
+    const int bottom = height - top + 1;
+    const std::int64_t steps =
+        1 + stepsOfShape(left, top, known) + stepsOfShape(right, top, known) +
+        stepsOfShape(right, bottom, known) + stepsOfShape(left, bottom, known);
+    known.emplace(std::pair{width, height}, steps);
+    return steps;
+}
+
+}  // namespace
+
+int Subdivide(Raster& raster, Rect rect, std::int32_t& subdivideCount,
+              const ProgressHook& onProgress) {
+    return Subdivider(raster, subdivideCount, onProgress).run(rect);
+}
+
+std::int64_t SubdivideSteps(int width, int height) {
+    std::map<std::pair<int, int>, std::int64_t> known;
+    return stepsOfShape(width, height, known);
+}
+
+void PlantSeeds(Raster& raster, const SeedColors& seeds) {
+    const int right = raster.width() - 1;
+    const int bottom = raster.height() - 1;
+    const int midX = right / 2;
+    const int midY = bottom / 2;
+    raster.setPixel(0, 0, seeds.UL);
+    raster.setPixel(0, bottom, seeds.DL);
+    raster.setPixel(right, bottom, seeds.DR);
+    raster.setPixel(right, 0, seeds.UR);
+    raster.setPixel(midX, midY, seeds.CC);
+    raster.setPixel(midX, 0, seeds.UC);
+    raster.setPixel(midX, bottom, seeds.DC);
+    raster.setPixel(0, midY, seeds.CL);
+    raster.setPixel(right, midY, seeds.CR);
+}
+
+void Generate(Raster& raster, const SeedColors& seeds, std::int32_t& subdivideCount,
+              const ProgressHook& onProgress) {
+    raster.fillBlack();
+    PlantSeeds(raster, seeds);
+    Subdivide(raster, {0, 0, raster.width() - 1, raster.height() - 1}, subdivideCount, onProgress);
+}
+
+}  // namespace tesvel

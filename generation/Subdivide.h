@@ -1,0 +1,63 @@
+#pragma once
+
+#include "ColorValue.h"
+#include "Raster.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace tesvel {
+
+// A rectangle of a raster; both corners belong to it.
+struct Rect {
+    int x1;
+    int y1;
+    int x2;
+    int y2;
+};
+
+// The progress hook runs after every ProgressInterval-th completed step, with the step count.
+inline constexpr std::int32_t ProgressInterval = 1000;
+using ProgressHook = std::function<void(std::int32_t subdivideCount)>;
+
+// Fills the rectangle by recursive midpoint subdivision. A step splits a rectangle that spans
+// three or more pixels in either direction: it fills the midpoints of the top, right, bottom
+// and left edges from each edge's end points, then the centre from the four corners, each only
+// while that pixel is black, then recurses into the top-left, top-right, bottom-right and
+// bottom-left quadrants, which share their border row and column.
+//
+// subdivideCount counts completed steps and is never reset here; the caller owns it and may
+// carry it across generations. It wraps instead of overflowing. The hook may be empty.
+// Returns how deep the splitting went: 1 for the first step, 0 if nothing was split.
+int Subdivide(Raster& raster, Rect rect, std::int32_t& subdivideCount,
+              const ProgressHook& onProgress);
+
+// The number of steps Subdivide takes on a whole width x height raster, worked out from the
+// rectangle shapes alone (14,549 for 200 x 100).
+std::int64_t SubdivideSteps(int width, int height);
+
+// The nine seed colours, named after the swatch that holds each: U upper, C centre, D down,
+// then L left, C centre, R right. Declared in reading order.
+struct SeedColors {
+    ColorValue UL = Black;
+    ColorValue UC = Black;
+    ColorValue UR = Black;
+    ColorValue CL = Black;
+    ColorValue CC = Black;
+    ColorValue CR = Black;
+    ColorValue DL = Black;
+    ColorValue DC = Black;
+    ColorValue DR = Black;
+
+    friend bool operator==(const SeedColors&, const SeedColors&) = default;
+};
+
+// Writes the seeds at the corners, edge midpoints and centre of the whole raster, in the order
+// corners UL, DL, DR, UR, then CC, UC, DC, CL, CR.
+void PlantSeeds(Raster& raster, const SeedColors& seeds);
+
+// One whole generation: black fill, the seeds, Subdivide over the whole raster.
+void Generate(Raster& raster, const SeedColors& seeds, std::int32_t& subdivideCount,
+              const ProgressHook& onProgress);
+
+}  // namespace tesvel
