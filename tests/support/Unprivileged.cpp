@@ -1,0 +1,45 @@
+#include "Unprivileged.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace tesvel::test {
+
+namespace {
+
+const passwd* nobody() { return getpwnam("nobody"); }
+
+}  // namespace
+
+std::optional<uid_t> UnprivilegedScope::user() {
+    if (geteuid() != 0) {
+        return geteuid();
+    }
+    const passwd* entry = nobody();
+    return entry != nullptr ? std::optional<uid_t>(entry->pw_uid) : std::nullopt;
+}
+
+std::optional<gid_t> UnprivilegedScope::group() {
+    if (geteuid() != 0) {
+        return getegid();
+    }
+    const passwd* entry = nobody();
+    return entry != nullptr ? std::optional<gid_t>(entry->pw_gid) : std::nullopt;
+}
+
+UnprivilegedScope::UnprivilegedScope() {
+    if (geteuid() != 0) {
+        return;
+    }
+    const passwd* entry = nobody();
+    ok_ = entry != nullptr && setegid(entry->pw_gid) == 0 && seteuid(entry->pw_uid) == 0;
+    switched_ = ok_;
+}
+
+UnprivilegedScope::~UnprivilegedScope() {
+    if (switched_ && (seteuid(0) != 0 || setegid(0) != 0)) {
+        _exit(3);  // every later test would run as the wrong user
+    }
+}
+
+}  // namespace tesvel::test

@@ -1,0 +1,56 @@
+#include "FormFixture.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+int argc = 1;
+char program[] = "ui_tests";
+char* argv[] = {program, nullptr};
+
+}  // namespace
+
+std::unique_ptr<TApplication> makeApplication() {
+    return std::make_unique<TApplication>(argc, argv);
+}
+
+void FormFixture::SetUp() {
+    ASSERT_TRUE(home_.isValid());
+    savedHome_ = qgetenv("HOME");
+    setHome(home_.path());
+    application_ = makeApplication();
+    application_->CreateForm(Form1);
+    application_->CreateForm(Form2);
+    Form1->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
+}
+
+void FormFixture::TearDown() {
+    application_.reset();
+    Form1 = nullptr;
+    Form2 = nullptr;
+    qputenv("HOME", savedHome_);
+}
+
+void FormFixture::setHome(const QString& path) { qputenv("HOME", path.toLocal8Bit()); }
+
+void click(QWidget* widget) {
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+std::optional<Box> catchBox(const std::function<void()>& action) {
+    std::optional<Box> box;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            box = Box{shown->windowTitle(), shown->text()};
+            shown->accept();
+        }
+    });
+    poll.start(10);
+    action();
+    return box;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Main.h"
+#include "RGB_Colo.h"
+#include "framework/TApplication.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+// The title and text of a message box.
+struct Box {
+    QString title;
+    QString text;
+};
+
+// A left click in the middle of a widget, as the mouse gives it.
+void click(QWidget* widget);
+
+// Does `action` and answers the message box it opens with OK; nullopt if none opened.
+std::optional<Box> catchBox(const std::function<void()>& action);
+
+// A new application object, named after this test program as the title of its boxes.
+std::unique_ptr<TApplication> makeApplication();
+
+// An application with both forms, created as at start-up, the main window shown, and the home
+// folder pointing at a fresh temporary folder.
+class FormFixture : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    TForm1& form() { return *Form1; }
+    QString homePath() const { return home_.path(); }
+    void setHome(const QString& path);
+
+    std::unique_ptr<TApplication> application_;
+
+private:
+    QTemporaryDir home_;
+    QByteArray savedHome_;
+};

@@ -1,0 +1,146 @@
+#include "FormFixture.h"
+
+#include "Subdivide.h"
+
+#include <QTest>
+#include <QToolTip>
+
+namespace {
+
+using tesvel::Black;
+using tesvel::White;
+
+constexpr tesvel::SeedColors DefaultSeeds{.UL = White, .DR = White};
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+tesvel::Raster expectedRaster(const tesvel::SeedColors& seeds) {
+    tesvel::Raster raster(200, 100);
+    std::int32_t count = 0;
+    tesvel::Generate(raster, seeds, count, {});
+    return raster;
+}
+
+QRgb qrgbOf(tesvel::ColorValue color) {
+    return qRgb(tesvel::channel(color, 0), tesvel::channel(color, 1), tesvel::channel(color, 2));
+}
+
+using MainWindowTest = FormFixture;
+
+TEST_F(MainWindowTest, StartsWithDefaultSwatchesAnEmptyViewAndTheSelectorHidden) {
+    TForm1& f = form();
+    EXPECT_EQ(f.windowTitle(), "Tesvel generator");
+    const std::pair<TPanel*, tesvel::ColorValue> swatches[] = {
+        {f.ULPanel, White}, {f.UCPanel, Black}, {f.URPanel, Black},
+        {f.CLPanel, Black}, {f.CCPanel, Black}, {f.CRPanel, Black},
+        {f.DLPanel, Black}, {f.DCPanel, Black}, {f.DRPanel, White}};
+    for (const auto& [swatch, color] : swatches) {
+        EXPECT_EQ(swatch->Color(), color) << swatch->objectName().toStdString();
+    }
+    EXPECT_EQ(f.Image1->Picture().Bitmap(), nullptr);
+    EXPECT_FALSE(Form2->isVisible());
+    EXPECT_EQ(Application->MainForm(), &f);
+}
+
+TEST_F(MainWindowTest, OnlyAboutTesvelCarriesATooltip) {
+    EXPECT_FALSE(form().SpeedButton6->toolTip().isEmpty());
+    for (const QWidget* widget : form().findChildren<QWidget*>()) {
+        if (widget != form().SpeedButton6) {
+            EXPECT_TRUE(widget->toolTip().isEmpty()) << widget->objectName().toStdString();
+        }
+    }
+}
+
+TEST_F(MainWindowTest, CreateTesvelPaintsTheLibrarysRasterAtEveryThousandthStep) {
+    PaintCounter counter(form().Image1);
+    click(form().SpeedButton1);
+    EXPECT_EQ(counter.paints, 14) << "progress repaints during the first generation";
+
+    const TBitmap* bitmap = form().Image1->Picture().Bitmap();
+    ASSERT_NE(bitmap, nullptr);
+    ASSERT_NE(bitmap->Raster(), nullptr);
+    EXPECT_EQ(*bitmap->Raster(), expectedRaster(DefaultSeeds));
+
+    QTest::qWait(0);
+    QApplication::processEvents();
+    EXPECT_GE(counter.paints, 15) << "the finished image is painted once the handler returns";
+
+    counter.paints = 0;
+    click(form().SpeedButton1);
+    EXPECT_EQ(counter.paints, 15) << "the second generation carries on from 14,549 steps";
+}
+
+TEST_F(MainWindowTest, EachGenerationReadsTheSwatchesAfresh) {
+    click(form().SpeedButton1);
+    const TBitmap* first = form().Image1->Picture().Bitmap();
+    const tesvel::ColorValue teal = tesvel::rgb(10, 120, 130);
+    for (TPanel* swatch :
+         {form().ULPanel, form().UCPanel, form().URPanel, form().CLPanel, form().CCPanel,
+          form().CRPanel, form().DLPanel, form().DCPanel, form().DRPanel}) {
+        swatch->setColor(teal);
+    }
+    click(form().SpeedButton1);
+    const TBitmap* second = form().Image1->Picture().Bitmap();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first) << "each generation gets a new raster";
+    EXPECT_EQ(*second->Raster(),
+              expectedRaster({teal, teal, teal, teal, teal, teal, teal, teal, teal}));
+}
+
+TEST_F(MainWindowTest, ViewIsEmptyUntilTheFirstGeneration) {
+    const QImage panel = form().Panel2->grab().toImage();
+    const QPoint inside = form().Image1->geometry().center();
+    EXPECT_EQ(panel.pixel(inside), form().Panel2->palette().color(QPalette::Button).rgb());
+}
+
+// The raster is stretched over the whole view, its corners in the view's corners.
+void expectStretched(TImage* view, const tesvel::Raster& raster) {
+    const QImage shown = view->grab().toImage();
+    ASSERT_EQ(shown.size(), view->size());
+    const int right = shown.width() - 1;
+    const int bottom = shown.height() - 1;
+    EXPECT_EQ(shown.pixel(0, 0), qrgbOf(raster.pixel(0, 0)));
+    EXPECT_EQ(shown.pixel(right, bottom), qrgbOf(raster.pixel(199, 99)));
+    EXPECT_EQ(shown.pixel(0, bottom), qrgbOf(raster.pixel(0, 99)));
+    EXPECT_EQ(shown.pixel(right, 0), qrgbOf(raster.pixel(199, 0)));
+    // The centre of the view shows the raster's centre, give or take one raster pixel.
+    const QRgb middle = shown.pixel(shown.width() / 2, shown.height() / 2);
+    EXPECT_NEAR(qRed(middle), tesvel::channel(raster.pixel(100, 50), 0), 4);
+}
+
+TEST_F(MainWindowTest, ResizingKeepsTheStripAndStretchesTheRasterOverTheRest) {
+    click(form().SpeedButton1);
+    const tesvel::Raster& raster = *form().Image1->Picture().Bitmap()->Raster();
+
+    EXPECT_EQ(form().Panel1->geometry(), QRect(0, 0, 536, 110));
+    EXPECT_EQ(form().Panel2->geometry(), QRect(0, 110, 536, 234));
+    EXPECT_EQ(form().Image1->geometry(), QRect(6, 6, 524, 222));
+    expectStretched(form().Image1, raster);
+
+    form().resize(300, 700);
+    QApplication::processEvents();
+    EXPECT_EQ(form().Panel1->geometry(), QRect(0, 0, 300, 110));
+    EXPECT_EQ(form().Panel2->geometry(), QRect(0, 110, 300, 590));
+    EXPECT_EQ(form().Image1->size(), QSize(288, 578));
+    expectStretched(form().Image1, raster);
+}
+
+TEST_F(MainWindowTest, AboutTesvelChangesNothing) {
+    click(form().SpeedButton6);
+    EXPECT_EQ(form().Image1->Picture().Bitmap(), nullptr);
+    EXPECT_EQ(form().ULPanel->Color(), White);
+    EXPECT_FALSE(Form2->isVisible());
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+#include "FormFixture.h"
+
+#include "Bmp.h"
+#include "BmpReader.h"
+#include "TinyDisk.h"
+#include "Unprivileged.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <unistd.h>
+
+namespace {
+
+using tesvel::test::TinyDisk;
+using tesvel::test::UnprivilegedScope;
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+class SaveTest : public FormFixture {
+protected:
+    QString target() const { return TempBmpPath(); }
+
+    QByteArray encodedView() {
+        const std::vector<std::uint8_t> bytes =
+            tesvel::EncodeBmp(*form().Image1->Picture().Bitmap()->Raster());
+        return {reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())};
+    }
+
+    std::optional<Box> save() {
+        return catchBox([this] { click(form().SpeedButton2); });
+    }
+
+    // A failed save shows the box and changes nothing else; a save after the cause is mended
+    // writes the file.
+    void expectFailure(const QString& expectedText, const std::function<void()>& mend) {
+        const QByteArray before = encodedView();
+        const std::optional<Box> box = save();
+        ASSERT_TRUE(box.has_value()) << "no message box";
+        EXPECT_EQ(box->title, "ui_tests");
+        EXPECT_EQ(box->text, expectedText);
+        EXPECT_EQ(encodedView(), before) << "the raster is unchanged";
+        EXPECT_EQ(form().ULPanel->Color(), tesvel::White);
+
+        mend();
+        EXPECT_FALSE(save().has_value());
+        EXPECT_EQ(readAll(target()), before);
+    }
+
+    QString cannotCreate() const {
+        return "Cannot create file " + QDir::toNativeSeparators(target()) + ".";
+    }
+};
+
+TEST_F(SaveTest, BeforeAnyGenerationCreatesNothingAndShowsNothing) {
+    EXPECT_FALSE(save().has_value());
+    EXPECT_FALSE(QFile::exists(target()));
+
+    ASSERT_TRUE(writeAll(target(), "an older picture"));
+    EXPECT_FALSE(save().has_value());
+    EXPECT_EQ(readAll(target()), "an older picture");
+}
+
+TEST_F(SaveTest, WritesTheRasterAsABmpAndOverwritesWithoutAsking) {
+    ASSERT_TRUE(writeAll(target(), "an older picture"));
+    click(form().SpeedButton1);
+    EXPECT_FALSE(save().has_value());
+    const QByteArray first = readAll(target());
+    ASSERT_EQ(first.size(), 60'054);
+    EXPECT_EQ(first, encodedView());
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(first.constData());
+    EXPECT_EQ(tesvel::test::decodeBmp({bytes, static_cast<std::size_t>(first.size())}),
+              *form().Image1->Picture().Bitmap()->Raster());
+
+    EXPECT_FALSE(save().has_value());
+    EXPECT_EQ(readAll(target()), first) << "saving again writes the same bytes";
+
+    form().ULPanel->setColor(tesvel::rgb(0, 0, 255));
+    click(form().SpeedButton1);
+    EXPECT_FALSE(save().has_value());
+    EXPECT_NE(readAll(target()), first);
+    EXPECT_EQ(readAll(target()), encodedView());
+}
+
+TEST_F(SaveTest, MissingFolderIsReportedAndALaterSaveSucceeds) {
+    click(form().SpeedButton1);
+    const QString missing = homePath() + "/not-there";
+    setHome(missing);
+    expectFailure(cannotCreate(), [&] { ASSERT_TRUE(QDir().mkpath(missing)); });
+}
+
+TEST_F(SaveTest, FolderInTheFilesPlaceIsReportedAndKept) {
+    click(form().SpeedButton1);
+    ASSERT_TRUE(QDir().mkpath(target() + "/inside"));
+    expectFailure(cannotCreate(), [&] {
+        EXPECT_TRUE(QFileInfo::exists(target() + "/inside")) << "the folder is untouched";
+        ASSERT_TRUE(QDir(target()).removeRecursively());
+    });
+}
+
+TEST_F(SaveTest, ReadOnlyFileIsRefusedAndKept) {
+    const auto user = UnprivilegedScope::user();
+    const auto group = UnprivilegedScope::group();
+    if (!user || !group) {
+        GTEST_SKIP()
+            << "running as root and there is no unprivileged user to test permissions with";
+    }
+    ASSERT_EQ(chown(homePath().toLocal8Bit().constData(), *user, *group), 0);
+    ASSERT_TRUE(writeAll(target(), "a read-only picture"));
+    ASSERT_EQ(chown(target().toLocal8Bit().constData(), *user, *group), 0);
+    ASSERT_TRUE(
+        QFile::setPermissions(target(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    click(form().SpeedButton1);
+
+    UnprivilegedScope unprivileged;
+    ASSERT_TRUE(unprivileged.ok());
+    const std::optional<Box> box = save();
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(box->text, cannotCreate());
+    EXPECT_EQ(readAll(target()), "a read-only picture");
+
+    ASSERT_TRUE(QFile::setPermissions(target(), QFile::ReadOwner | QFile::WriteOwner));
+    EXPECT_FALSE(save().has_value());
+    EXPECT_EQ(readAll(target()), encodedView());
+}
+
+TEST_F(SaveTest, FullDiskKeepsThePreviousFileExactly) {
+    // 160 KiB: room for the old file and a filler, not for the new file beside them.
+    TinyDisk disk(homePath().toStdString(), 160);
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+    }
+    const QByteArray old(60'054, 'o');
+    ASSERT_TRUE(writeAll(target(), old));
+    ASSERT_TRUE(writeAll(homePath() + "/filler", QByteArray(80 * 1024, 'f')));
+    click(form().SpeedButton1);
+
+    const std::optional<Box> box = save();
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(box->text, "Stream write error.");
+    EXPECT_EQ(readAll(target()), old);
+    EXPECT_EQ(QDir(homePath()).entryList(QDir::Files | QDir::Hidden).size(), 2)
+        << "no partial file is left behind";
+
+    ASSERT_TRUE(QFile::remove(homePath() + "/filler"));
+    EXPECT_FALSE(save().has_value());
+    EXPECT_EQ(readAll(target()), encodedView());
+}
+
+}  // namespace

@@ -1,0 +1,39 @@
+// Real widgets on the offscreen platform. Every Qt warning fails the run: a handler binding in a
+// form definition that does not resolve warns when the form is made. Each test gets a runtime
+// folder, and a home folder of its own (the fixture), so nothing touches the real ones.
+#include <QTemporaryDir>
+#include <QtGlobal>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Qt's own QT_FATAL_WARNINGS cannot spare a single message, and the offscreen platform itself
+// warns whenever a dialog fixes its size on a live window, which every message box does. That
+// one line says nothing about this program; every other warning aborts, as QT_FATAL_WARNINGS=1
+// would.
+void failOnWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtDebugMsg || type == QtInfoMsg ||
+        message == QLatin1String("This plugin does not support propagateSizeHints()")) {
+        return;
+    }
+    std::fprintf(stderr, "fatal Qt message: %s\n", qPrintable(message));
+    std::abort();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    QTemporaryDir runtime;
+    if (!runtime.isValid()) {
+        return 1;
+    }
+    setenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    qInstallMessageHandler(failOnWarnings);
+    return RUN_ALL_TESTS();
+}

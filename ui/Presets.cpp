@@ -1,0 +1,58 @@
+#include "Presets.h"
+
+#include <chrono>
+
+namespace tesvel {
+
+RandomEngine& RandomGenerator() {
+    static RandomEngine engine;
+    return engine;
+}
+
+void Randomize() {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    RandomGenerator().seed(static_cast<RandomEngine::result_type>(
+        std::chrono::duration_cast<std::chrono::microseconds>(now).count()));
+}
+
+ColorValue RandomColor(RandomEngine& engine) {
+    std::uniform_int_distribution<int> draw(0, 254);
+    const int blue = draw(engine);
+    const int green = draw(engine);
+    const int red = draw(engine);
+    return rgb(red, green, blue);
+}
+
+SeedColors Random4(RandomEngine& engine) {
+    SeedColors seeds;
+    seeds.UL = RandomColor(engine);
+    seeds.UR = RandomColor(engine);
+    seeds.DL = RandomColor(engine);
+    seeds.DR = RandomColor(engine);
+    return seeds;
+}
+
+SeedColors Random9(RandomEngine& engine) {
+    SeedColors seeds;
+    seeds.UL = RandomColor(engine);
+    seeds.UR = RandomColor(engine);
+    seeds.DL = RandomColor(engine);
+    seeds.DR = RandomColor(engine);
+    seeds.UC = RandomColor(engine);
+    seeds.DC = RandomColor(engine);
+    seeds.CL = RandomColor(engine);
+    seeds.CR = RandomColor(engine);
+    seeds.CC = RandomColor(engine);
+    return seeds;
+}
+
+SeedColors RandomWP(RandomEngine& engine) {
+    SeedColors seeds;
+    seeds.UL = seeds.UR = seeds.DL = seeds.DR = RandomColor(engine);
+    seeds.UC = seeds.DC = RandomColor(engine);
+    seeds.CL = seeds.CR = RandomColor(engine);
+    seeds.CC = RandomColor(engine);
+    return seeds;
+}
+
+}  // namespace tesvel

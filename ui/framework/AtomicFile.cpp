@@ -1,0 +1,46 @@
+#include "AtomicFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+// Opening the target itself for writing, without truncating it, asks the system whether this
+// user may change it: a read-only file or a folder in its place is refused here.
+WriteResult checkTargetWritable(const QString& path) {
+    if (!QFileInfo::exists(path)) {
+        return {};
+    }
+    QFile target(path);
+    if (!target.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly)) {
+        return {WriteResult::CannotCreate, target.errorString()};
+    }
+    return {};
+}
+
+}  // namespace
+
+WriteResult WriteFileAtomically(const QString& path, std::span<const std::uint8_t> bytes) {
+    if (WriteResult check = checkTargetWritable(path); !check.ok()) {
+        return check;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return {WriteResult::CannotCreate, file.errorString()};
+    }
+    // Every step is checked: commit() alone can report success after a short buffered write
+    // on a full disk (QTBUG-75077).
+    const auto size = static_cast<qint64>(bytes.size());
+    const bool written = file.write(reinterpret_cast<const char*>(bytes.data()), size) == size &&
+                         file.flush() && file.error() == QFileDevice::NoError;
+    if (!written) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return {WriteResult::WriteFailed, reason};
+    }
+    if (!file.commit()) {
+        return {WriteResult::WriteFailed, file.errorString()};
+    }
+    return {};
+}

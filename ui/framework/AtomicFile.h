@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <span>
+
+// Writes a whole file beside its target and puts it in place only once it is complete, so that a
+// failed save leaves the previous file exactly as it was. An existing file that may not be
+// written is refused, even where the folder would allow replacing it.
+struct WriteResult {
+    enum Status { Written, CannotCreate, WriteFailed };
+
+    Status status = Written;
+    QString reason;  // the system's words for a failure
+
+    bool ok() const { return status == Written; }
+};
+
+WriteResult WriteFileAtomically(const QString& path, std::span<const std::uint8_t> bytes);

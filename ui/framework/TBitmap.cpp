@@ -1,0 +1,77 @@
+#include "TBitmap.h"
+
+#include "Exception.h"
+
+namespace {
+
+const tesvel::Raster& drawable(const tesvel::Raster* raster) {
+    if (raster == nullptr) {
+        throw Exception("Canvas does not allow drawing");
+    }
+    return *raster;
+}
+
+}  // namespace
+
+tesvel::ColorValue TCanvas::Pixel(int x, int y) const {
+    return drawable(bitmap_.Raster()).pixel(x, y);
+}
+
+void TCanvas::SetPixel(int x, int y, tesvel::ColorValue color) {
+    Pixels().setPixel(x, y, color);
+    Changed();
+}
+
+void TCanvas::FillBlack() {
+    Pixels().fillBlack();
+    Changed();
+}
+
+tesvel::Raster& TCanvas::Pixels() {
+    drawable(bitmap_.Raster());
+    return *bitmap_.raster_;
+}
+
+void TCanvas::Changed() { bitmap_.changed(); }
+
+void TBitmap::resize(int width, int height) {
+    if (width == width_ && height == height_) {
+        return;
+    }
+    std::optional<tesvel::Raster> raster;
+    if (width > 0 && height > 0) {
+        if (!tesvel::Raster::isValidSize(width, height)) {
+            throw Exception("Out of system resources");
+        }
+        try {
+            raster.emplace(width, height);
+        } catch (const std::bad_alloc&) {
+            throw Exception("Out of system resources");
+        }
+    }
+    raster_ = std::move(raster);
+    width_ = width;
+    height_ = height;
+    changed();
+}
+
+void TBitmap::changed() const {
+    if (onChange_) {
+        onChange_();
+    }
+}
+
+QImage TBitmap::ToImage() const {
+    if (!raster_) {
+        return {};
+    }
+    QImage image(width_, height_, QImage::Format_RGB32);
+    for (int y = 0; y < height_; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (const tesvel::ColorValue color : raster_->row(y)) {
+            *line++ = qRgb(tesvel::channel(color, 0), tesvel::channel(color, 1),
+                           tesvel::channel(color, 2));
+        }
+    }
+    return image;
+}

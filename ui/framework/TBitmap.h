@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Raster.h"
+
+#include <QImage>
+
+#include <functional>
+#include <optional>
+
+class TBitmap;
+
+// The drawing surface of a bitmap: single-pixel read and write, black fill. Writes only mark the
+// bitmap changed; whoever shows it paints later.
+class TCanvas {
+public:
+    explicit TCanvas(TBitmap& bitmap) : bitmap_(bitmap) {}
+
+    tesvel::ColorValue Pixel(int x, int y) const;
+    void SetPixel(int x, int y, tesvel::ColorValue color);
+    void FillBlack();
+
+    // Direct access for the renderer, which goes pixel by pixel itself; it calls Changed()
+    // once it has written.
+    tesvel::Raster& Pixels();
+    void Changed();
+
+private:
+    TBitmap& bitmap_;
+};
+
+// A bitmap of width x height colours, empty until both are at least 1. Changing a size makes a
+// new black raster; a size the raster cannot have fails with "Out of system resources".
+class TBitmap {
+public:
+    TBitmap() = default;
+    TBitmap(const TBitmap&) = delete;
+    TBitmap& operator=(const TBitmap&) = delete;
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    void SetWidth(int width) { resize(width, height_); }
+    void SetHeight(int height) { resize(width_, height); }
+    bool Empty() const { return !raster_; }
+
+    TCanvas& Canvas() { return canvas_; }
+    const tesvel::Raster* Raster() const { return raster_ ? &*raster_ : nullptr; }
+
+    // Called whenever the content changes, so that a view can schedule its paint.
+    void SetOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
+
+    // The pixels for the screen; a null image while the bitmap is empty.
+    QImage ToImage() const;
+
+private:
+    friend class TCanvas;
+
+    void resize(int width, int height);
+    void changed() const;
+
+    int width_ = 0;
+    int height_ = 0;
+    std::optional<tesvel::Raster> raster_;
+    std::function<void()> onChange_;
+    TCanvas canvas_{*this};
+};
