@@ -37,8 +37,10 @@ void FormFixture::TearDown() {
 
 void FormFixture::setHome(const QString& path) { qputenv("HOME", path.toLocal8Bit()); }
 
-void click(QWidget* widget) {
-    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+void click(QWidget* widget, std::optional<QPoint> at) {
+    QWidget* window = widget->window();
+    const QPoint point = widget->mapTo(window, at.value_or(widget->rect().center()));
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, point);
 }
 
 std::optional<Box> catchBox(const std::function<void()>& action) {

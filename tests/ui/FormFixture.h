@@ -4,6 +4,7 @@
 #include "RGB_Colo.h"
 #include "framework/TApplication.h"
 
+#include <QPoint>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -20,8 +21,9 @@ struct Box {
     QString text;
 };
 
-// A left click in the middle of a widget, as the mouse gives it.
-void click(QWidget* widget);
+// A left click on a widget, in its middle unless `at` says where, sent through its window as
+// the window system sends it: a window blocked by a modal dialog does not get it.
+void click(QWidget* widget, std::optional<QPoint> at = std::nullopt);
 
 // Does `action` and answers the message box it opens with OK; nullopt if none opened.
 std::optional<Box> catchBox(const std::function<void()>& action);

@@ -12,17 +12,29 @@ using tesvel::White;
 
 constexpr tesvel::SeedColors DefaultSeeds{.UL = White, .DR = White};
 
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject {
+// Records, for every paint of the view, how many of its raster's pixels were still black.
+class PaintRecorder : public QObject {
 public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    int paints = 0;
+    explicit PaintRecorder(TImage* view) : view_(view) { view->installEventFilter(this); }
+    std::vector<int> blackAtPaint;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        paints += event->type() == QEvent::Paint ? 1 : 0;
+        if (event->type() == QEvent::Paint) {
+            const TBitmap* bitmap = view_->Picture().Bitmap();
+            int black = 0;
+            for (int y = 0; bitmap != nullptr && y < bitmap->Height(); ++y) {
+                for (const tesvel::ColorValue c : bitmap->Raster()->row(y)) {
+                    black += c == tesvel::Black ? 1 : 0;
+                }
+            }
+            blackAtPaint.push_back(black);
+        }
         return false;
     }
+
+private:
+    TImage* view_;
 };
 
 tesvel::Raster expectedRaster(const tesvel::SeedColors& seeds) {
@@ -63,22 +75,28 @@ TEST_F(MainWindowTest, OnlyAboutTesvelCarriesATooltip) {
 }
 
 TEST_F(MainWindowTest, CreateTesvelPaintsTheLibrarysRasterAtEveryThousandthStep) {
-    PaintCounter counter(form().Image1);
+    PaintRecorder recorder(form().Image1);
     click(form().SpeedButton1);
-    EXPECT_EQ(counter.paints, 14) << "progress repaints during the first generation";
+    QApplication::processEvents();
 
     const TBitmap* bitmap = form().Image1->Picture().Bitmap();
     ASSERT_NE(bitmap, nullptr);
     ASSERT_NE(bitmap->Raster(), nullptr);
     EXPECT_EQ(*bitmap->Raster(), expectedRaster(DefaultSeeds));
 
-    QTest::qWait(0);
-    QApplication::processEvents();
-    EXPECT_GE(counter.paints, 15) << "the finished image is painted once the handler returns";
+    // 14 progress paints of a picture that fills up, then the finished one (one black pixel).
+    const std::vector<int>& black = recorder.blackAtPaint;
+    ASSERT_EQ(black.size(), 15U);
+    for (std::size_t i = 1; i < black.size(); ++i) {
+        EXPECT_LT(black[i], black[i - 1]) << "paint " << i;
+    }
+    EXPECT_GT(black[13], 1);
+    EXPECT_EQ(black[14], 1);
 
-    counter.paints = 0;
+    recorder.blackAtPaint.clear();
     click(form().SpeedButton1);
-    EXPECT_EQ(counter.paints, 15) << "the second generation carries on from 14,549 steps";
+    QApplication::processEvents();
+    EXPECT_EQ(black.size(), 16U) << "the second generation carries on from 14,549 steps: 15 paints";
 }
 
 TEST_F(MainWindowTest, EachGenerationReadsTheSwatchesAfresh) {

@@ -2,8 +2,8 @@
 
 #include <QScrollBar>
 
-// A horizontal scroll bar from 0 to 100 in steps of 1 unless its form definition says otherwise.
-// Change is raised after every change of the position, and only then.
+// A horizontal scroll bar from 0 to 100 in steps of 1 unless its form definition says otherwise,
+// reached with the Tab key. Change is raised after every change of the position, and only then.
 class TScrollBar : public QScrollBar {
     Q_OBJECT
 
