@@ -5,6 +5,7 @@
 #include "Exception.h"
 
 #include <QDir>
+#include <QPaintEvent>
 #include <QPainter>
 
 TBitmap& TPicture::SetBitmap(std::unique_ptr<TBitmap> bitmap) {
@@ -50,12 +51,60 @@ void TImage::setStretch(bool stretch) {
     update();
 }
 
-void TImage::paintEvent(QPaintEvent*) {
+namespace {
+
+// The smallest rectangle of pixels in which two images of one size differ; empty if none.
+QRect differingPixels(const QImage& a, const QImage& b) {
+    QRect area;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* rowA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* rowB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            if (rowA[x] != rowB[x]) {
+                area |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return area;
+}
+
+}  // namespace
+
+void TImage::Repaint() {
+    const TBitmap* bitmap = picture_.Bitmap();
+    const QImage current = bitmap != nullptr ? bitmap->ToImage() : QImage();
+    if (shown_.isNull() || current.isNull() || shown_.size() != current.size()) {
+        repaint();
+    } else if (const QRect changed = differingPixels(shown_, current); !changed.isEmpty()) {
+        repaint(shownArea(changed));
+    }
+    shown_ = current;
+}
+
+// The view pixels that show a rectangle of the picture, with a pixel to spare on each side for
+// the rounding of the scaling.
+QRect TImage::shownArea(const QRect& pictureArea) const {
+    if (!stretch_) {
+        return pictureArea;
+    }
+    const double sx = static_cast<double>(width()) / shown_.width();
+    const double sy = static_cast<double>(height()) / shown_.height();
+    const QPoint topLeft(static_cast<int>(pictureArea.left() * sx) - 1,
+                         static_cast<int>(pictureArea.top() * sy) - 1);
+    const QPoint bottomRight(static_cast<int>((pictureArea.right() + 1) * sx) + 1,
+                             static_cast<int>((pictureArea.bottom() + 1) * sy) + 1);
+    return QRect(topLeft, bottomRight) & rect();
+}
+
+void TImage::paintEvent(QPaintEvent* event) {
     const TBitmap* bitmap = picture_.Bitmap();
     if (bitmap == nullptr || bitmap->Empty()) {
+        shown_ = QImage();
         return;
     }
     const QImage image = bitmap->ToImage();
     QPainter painter(this);
     painter.drawImage(stretch_ ? rect() : image.rect(), image);
+    // After a partial paint the screen shows a mix; the next repaint-now paints everything.
+    shown_ = event->rect().contains(rect()) ? image : QImage();
 }

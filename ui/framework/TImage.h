@@ -41,13 +41,18 @@ public:
     bool Stretch() const { return stretch_; }
     void setStretch(bool stretch);
 
-    // Paints the picture's current content before it returns.
-    void Repaint() { repaint(); }
+    // Paints the picture's current content before it returns. Only the part that changed since
+    // the screen last showed the picture is painted again.
+    void Repaint();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void pictureChanged();
+    QRect shownArea(const QRect& pictureArea) const;
+
     TPicture picture_;
     bool stretch_ = false;
+    QImage shown_;  // what the screen shows of the picture, while that is known
 };
