@@ -14,6 +14,8 @@ struct AverageCase {
     ColorValue expected;
 };
 
+void PrintTo(const AverageCase& c, std::ostream* out) { *out << c.what; }
+
 class AverageColorTest : public testing::TestWithParam<AverageCase> {};
 
 TEST_P(AverageColorTest, GivesTheRoundedDownChannelMeans) {

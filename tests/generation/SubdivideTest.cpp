@@ -32,6 +32,8 @@ struct GenerationCase {
     std::vector<ExpectedPixel> pixels;
 };
 
+void PrintTo(const GenerationCase& c, std::ostream* out) { *out << c.what; }
+
 class FinishedRasterTest : public testing::TestWithParam<GenerationCase> {};
 
 TEST_P(FinishedRasterTest, HasTheExpectedPixels) {

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <unistd.h>
 
@@ -88,6 +89,27 @@ TEST_F(SaveTest, WritesTheRasterAsABmpAndOverwritesWithoutAsking) {
     EXPECT_FALSE(save().has_value());
     EXPECT_NE(readAll(target()), first);
     EXPECT_EQ(readAll(target()), encodedView());
+}
+
+TEST_F(SaveTest, SavedFileEqualsTheCommandLineRenderersForTheSameColours) {
+    const std::pair<TPanel*, const char*> swatches[] = {
+        {form().ULPanel, "#ff0000"}, {form().UCPanel, "#808080"}, {form().URPanel, "#00ff00"},
+        {form().CLPanel, "#808080"}, {form().CCPanel, "#123456"}, {form().CRPanel, "#808080"},
+        {form().DLPanel, "#0000ff"}, {form().DCPanel, "#000000"}, {form().DRPanel, "#ffffff"}};
+    QStringList colours;
+    for (const auto& [swatch, colour] : swatches) {
+        const QColor c(colour);
+        swatch->setColor(tesvel::rgb(c.red(), c.green(), c.blue()));
+        colours << colour;
+    }
+    click(form().SpeedButton1);
+    ASSERT_FALSE(save().has_value());
+
+    QProcess renderer;
+    renderer.start(TESVEL_RENDER_BINARY, QStringList{"-o", "-"} + colours);
+    ASSERT_TRUE(renderer.waitForFinished(30'000));
+    EXPECT_EQ(renderer.exitCode(), 0);
+    EXPECT_EQ(renderer.readAllStandardOutput(), readAll(target()));
 }
 
 TEST_F(SaveTest, MissingFolderIsReportedAndALaterSaveSucceeds) {

@@ -1,0 +1,100 @@
+#include "Options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tesvel::cli {
+namespace {
+
+std::variant<Options, UsageError> parse(const std::vector<std::string_view>& arguments) {
+    return parseOptions(arguments);
+}
+
+const std::vector<std::string_view> NineColours{
+    "#000001", "000002", "#00000A", "0000aB", "#0000Cc", "0000FF", "#010000", "020000", "#030000"};
+
+TEST(OptionsTest, DefaultsAreTheDesktopProgramsStartingImage) {
+    const Options options = std::get<Options>(parse({}));
+    EXPECT_EQ(options.width, 200);
+    EXPECT_EQ(options.height, 100);
+    EXPECT_EQ(options.output, "tesvel.bmp");
+    EXPECT_EQ(options.format, Format::Bmp);
+    EXPECT_FALSE(options.preset);
+    EXPECT_EQ(options.colors, (SeedColors{.UL = White, .DR = White}));
+}
+
+TEST(OptionsTest, ReadsNineColoursInReadingOrderAndEveryOption) {
+    std::vector<std::string_view> arguments{"-s", "1920x1080", "-o", "out.PNG"};
+    arguments.insert(arguments.end(), NineColours.begin(), NineColours.end());
+    const Options options = std::get<Options>(parse(arguments));
+    EXPECT_EQ(options.width, 1920);
+    EXPECT_EQ(options.height, 1080);
+    EXPECT_EQ(options.format, Format::Png);
+    EXPECT_EQ(options.colors,
+              (SeedColors{rgb(0, 0, 1), rgb(0, 0, 2), rgb(0, 0, 10), rgb(0, 0, 171), rgb(0, 0, 204),
+                          rgb(0, 0, 255), rgb(1, 0, 0), rgb(2, 0, 0), rgb(3, 0, 0)}));
+
+    const Options preset =
+        std::get<Options>(parse({"--preset", "randomwp", "--seed", "42", "-o", "-"}));
+    EXPECT_EQ(preset.preset, Preset::RandomWP);
+    EXPECT_EQ(preset.seed, 42U);
+    EXPECT_EQ(preset.output, "-");
+    EXPECT_EQ(preset.format, Format::Bmp);
+}
+
+TEST(OptionsTest, SizesRunFromOneByOneToTheLimit) {
+    EXPECT_EQ(std::get<Options>(parse({"-s", "1x1"})).width, 1);
+    const Options largest = std::get<Options>(parse({"--size", "16384X16384"}));
+    EXPECT_EQ(largest.height, Raster::MaxSide);
+}
+
+struct UsageCase {
+    std::vector<std::string_view> arguments;
+    std::string_view named;  // the bad argument, as the message must name it
+};
+
+void PrintTo(const UsageCase& c, std::ostream* out) {
+    for (const std::string_view argument : c.arguments) {
+        *out << argument << ' ';
+    }
+}
+
+class UsageErrorTest : public testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageErrorTest, NamesTheBadArgument) {
+    const auto result = parse(GetParam().arguments);
+    ASSERT_TRUE(std::holds_alternative<UsageError>(result));
+    const std::string& message = std::get<UsageError>(result).message;
+    EXPECT_NE(message.find(GetParam().named), std::string::npos) << message;
+    EXPECT_EQ(message.find('\n'), std::string::npos) << "one line";
+}
+
+std::vector<std::string_view> colours(std::size_t count) {
+    std::vector<std::string_view> result;
+    for (std::size_t i = 0; i < count; ++i) {
+        result.push_back(NineColours[i % NineColours.size()]);
+    }
+    return result;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UsageErrorTest,
+    testing::Values(UsageCase{{"#12345G"}, "#12345G"}, UsageCase{{"#1234567"}, "#1234567"},
+                    UsageCase{{"12345"}, "12345"}, UsageCase{colours(8), "8 given"},
+                    UsageCase{colours(10), "one too many"}, UsageCase{{"-s", "0x100"}, "0x100"},
+                    UsageCase{{"-s", "16385x10"}, "16385x10"}, UsageCase{{"-s", "200"}, "'200'"},
+                    UsageCase{{"-s", "ax1"}, "ax1"}, UsageCase{{"-s", "-5x5"}, "-5x5"},
+                    UsageCase{{"-s"}, "-s"}, UsageCase{{"--frobnicate"}, "--frobnicate"},
+                    UsageCase{{"--preset", "random5"}, "random5"},
+                    UsageCase{{"--preset"}, "--preset"}, UsageCase{{"--seed", "x12"}, "x12"},
+                    UsageCase{{"--seed", "-1"}, "-1"},
+                    UsageCase{{"--seed", "4294967296"}, "4294967296"},
+                    UsageCase{{"-o", "picture.jpg"}, "picture.jpg"}, UsageCase{{"-o"}, "-o"},
+                    UsageCase{{"--preset", "random9", "#000000", "#000000", "#000000", "#000000",
+                               "#000000", "#000000", "#000000", "#000000", "#000000"},
+                              "--preset"}));
+
+}  // namespace
+}  // namespace tesvel::cli
