@@ -12,7 +12,7 @@ namespace tesvel::cli {
 
 namespace {
 
-std::vector<std::uint8_t> encodePng(const Raster& raster) {
+QByteArray encodePng(const Raster& raster) {
     QImage image(raster.width(), raster.height(), QImage::Format_RGB888);
     for (int y = 0; y < raster.height(); ++y) {
         uchar* out = image.scanLine(y);
@@ -28,22 +28,30 @@ std::vector<std::uint8_t> encodePng(const Raster& raster) {
     if (!image.save(&buffer, "PNG")) {
         throw std::runtime_error("the PNG encoder failed");
     }
-    return {bytes.begin(), bytes.end()};
+    return bytes;
+}
+
+bool toStandardOutput(std::span<const std::uint8_t> piece) {
+    return std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size();
 }
 
 }  // namespace
 
-std::vector<std::uint8_t> encode(const Raster& raster, Format format) {
-    return format == Format::Png ? encodePng(raster) : EncodeBmp(raster);
-}
-
-QString writeOutput(const std::string& output, const std::vector<std::uint8_t>& bytes) {
+QString writeImage(const Raster& raster, const std::string& output, Format format) {
     if (output == "-") {
-        const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
-                             std::fflush(stdout) == 0;
+        const bool written = WriteBmp(raster, toStandardOutput) && std::fflush(stdout) == 0;
         return written ? QString() : QStringLiteral("writing to standard output failed");
     }
-    const WriteResult result = WriteFileAtomically(QString::fromLocal8Bit(output.c_str()), bytes);
+    const QString path = QString::fromLocal8Bit(output.c_str());
+    WriteResult result;
+    if (format == Format::Png) {
+        const QByteArray png = encodePng(raster);
+        result = WriteFileAtomically(path, {reinterpret_cast<const std::uint8_t*>(png.constData()),
+                                            static_cast<std::size_t>(png.size())});
+    } else {
+        result = WriteFileAtomically(
+            path, [&raster](const PieceWriter& write) { return WriteBmp(raster, write); });
+    }
     return result.ok() ? QString() : result.reason;
 }
 

@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
             bar->finish();
         }
 
-        const QString failure = writeOutput(options.output, encode(raster, options.format));
+        const QString failure = writeImage(raster, options.output, options.format);
         if (!failure.isEmpty()) {
             std::fprintf(stderr, "%s: cannot write %s: %s\n", Program, options.output.c_str(),
                          qPrintable(failure));

@@ -1,5 +1,7 @@
 #include "Bmp.h"
 
+#include <array>
+
 namespace tesvel {
 
 namespace {
@@ -26,18 +28,14 @@ private:
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeBmp(const Raster& raster) {
+bool WriteBmp(const Raster& raster, const ByteSink& sink) {
     const int width = raster.width();
     const int height = raster.height();
     const auto fileSize = static_cast<std::uint32_t>(BmpFileSize(width, height));
     const std::uint32_t pixelBytes = fileSize - BmpHeaderSize;
-    const std::size_t rowBytes = pixelBytes / static_cast<std::uint32_t>(height);
 
-    // Zero-filled, so the row padding and the zero header fields need no writes of their own.
-    std::vector<std::uint8_t> file(fileSize, 0);
-    file[0] = 'B';
-    file[1] = 'M';
-    LittleEndianWriter(file.data() + 2)
+    std::array<std::uint8_t, BmpHeaderSize> header{'B', 'M'};
+    LittleEndianWriter(header.data() + 2)
         .u32(fileSize)
         .u16(0)  // reserved
         .u16(0)  // reserved
@@ -53,17 +51,34 @@ std::vector<std::uint8_t> EncodeBmp(const Raster& raster) {
         .i32(0)   // vertical resolution
         .u32(0)   // colours used: no colour table
         .u32(0);  // important colours
+    if (!sink(header)) {
+        return false;
+    }
 
-    // Rows run bottom-up; each pixel is blue, green, red.
-    std::uint8_t* out = file.data() + BmpHeaderSize;
-    for (int y = height - 1; y >= 0; --y, out += rowBytes) {
-        std::uint8_t* pixel = out;
+    // Rows run bottom-up; each pixel is blue, green, red, and the zeros after the last pixel pad
+    // the row to whole 4-byte words.
+    std::vector<std::uint8_t> row(pixelBytes / static_cast<std::uint32_t>(height), 0);
+    for (int y = height - 1; y >= 0; --y) {
+        std::uint8_t* pixel = row.data();
         for (const ColorValue color : raster.row(y)) {
             *pixel++ = static_cast<std::uint8_t>(channel(color, 2));
             *pixel++ = static_cast<std::uint8_t>(channel(color, 1));
             *pixel++ = static_cast<std::uint8_t>(channel(color, 0));
         }
+        if (!sink(row)) {
+            return false;
+        }
     }
+    return true;
+}
+
+std::vector<std::uint8_t> EncodeBmp(const Raster& raster) {
+    std::vector<std::uint8_t> file;
+    file.reserve(BmpFileSize(raster.width(), raster.height()));
+    WriteBmp(raster, [&](std::span<const std::uint8_t> piece) {
+        file.insert(file.end(), piece.begin(), piece.end());
+        return true;
+    });
     return file;
 }
 

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <vector>
 
 namespace tesvel {
@@ -19,7 +21,15 @@ constexpr std::size_t BmpFileSize(int width, int height) {
 // Every size field of the format is 32 bits; the largest raster must fit.
 static_assert(BmpFileSize(Raster::MaxSide, Raster::MaxSide) <= UINT32_MAX);
 
-// The complete bytes of an uncompressed 24-bit Windows BMP file of the raster.
+// Takes the file piece by piece; returning false stops the encoding.
+using ByteSink = std::function<bool(std::span<const std::uint8_t>)>;
+
+// An uncompressed 24-bit Windows BMP file of the raster, handed to the sink as the headers and
+// then one padded row at a time, so that a large file need not be held in memory. False if the
+// sink stopped it.
+bool WriteBmp(const Raster& raster, const ByteSink& sink);
+
+// The complete bytes of the same file.
 std::vector<std::uint8_t> EncodeBmp(const Raster& raster);
 
 }  // namespace tesvel

@@ -21,7 +21,8 @@ WriteResult checkTargetWritable(const QString& path) {
 
 }  // namespace
 
-WriteResult WriteFileAtomically(const QString& path, std::span<const std::uint8_t> bytes) {
+WriteResult WriteFileAtomically(const QString& path,
+                                const std::function<bool(const PieceWriter&)>& produce) {
     if (WriteResult check = checkTargetWritable(path); !check.ok()) {
         return check;
     }
@@ -31,10 +32,11 @@ WriteResult WriteFileAtomically(const QString& path, std::span<const std::uint8_
     }
     // Every step is checked: commit() alone can report success after a short buffered write
     // on a full disk (QTBUG-75077).
-    const auto size = static_cast<qint64>(bytes.size());
-    const bool written = file.write(reinterpret_cast<const char*>(bytes.data()), size) == size &&
-                         file.flush() && file.error() == QFileDevice::NoError;
-    if (!written) {
+    const PieceWriter write = [&file](std::span<const std::uint8_t> piece) {
+        const auto size = static_cast<qint64>(piece.size());
+        return file.write(reinterpret_cast<const char*>(piece.data()), size) == size;
+    };
+    if (!produce(write) || !file.flush() || file.error() != QFileDevice::NoError) {
         const QString reason = file.errorString();
         file.cancelWriting();
         return {WriteResult::WriteFailed, reason};
@@ -43,4 +45,8 @@ WriteResult WriteFileAtomically(const QString& path, std::span<const std::uint8_
         return {WriteResult::WriteFailed, file.errorString()};
     }
     return {};
+}
+
+WriteResult WriteFileAtomically(const QString& path, std::span<const std::uint8_t> bytes) {
+    return WriteFileAtomically(path, [bytes](const PieceWriter& write) { return write(bytes); });
 }

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 // Writes a whole file beside its target and puts it in place only once it is complete, so that a
@@ -18,3 +19,9 @@ struct WriteResult {
 };
 
 WriteResult WriteFileAtomically(const QString& path, std::span<const std::uint8_t> bytes);
+
+// The same for a file too large to hold in memory: `produce` hands its pieces, in order, to the
+// writer it is given, and stops when the writer returns false.
+using PieceWriter = std::function<bool(std::span<const std::uint8_t>)>;
+WriteResult WriteFileAtomically(const QString& path,
+                                const std::function<bool(const PieceWriter&)>& produce);
