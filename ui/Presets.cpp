@@ -32,12 +32,9 @@ SeedColors Random4(RandomEngine& engine) {
     return seeds;
 }
 
-SeedColors Random9(RandomEngine& engine) {
-    SeedColors seeds;
-    seeds.UL = RandomColor(engine);
-    seeds.UR = RandomColor(engine);
-    seeds.DL = RandomColor(engine);
-    seeds.DR = RandomColor(engine);
+SeedColors Random9(RandomEngine& engine)
+{
+    SeedColors seeds = Random4(engine);
     seeds.UC = RandomColor(engine);
     seeds.DC = RandomColor(engine);
     seeds.CL = RandomColor(engine);
