@@ -32,8 +32,7 @@ SeedColors Random4(RandomEngine& engine) {
     return seeds;
 }
 
-SeedColors Random9(RandomEngine& engine)
-{
+SeedColors Random9(RandomEngine& engine) {
     SeedColors seeds = Random4(engine);
     seeds.UC = RandomColor(engine);
     seeds.DC = RandomColor(engine);
