@@ -43,11 +43,18 @@ void TPicture::SaveToFile(const QString& fileName) const {
 }
 
 TImage::TImage(QWidget* parent) : QWidget(parent) {
-    picture_.SetOnChange([this] { update(); });
+    picture_.SetOnChange([this] { pictureChanged(); });
 }
 
 void TImage::setStretch(bool stretch) {
     stretch_ = stretch;
+    pictureChanged();
+}
+
+void TImage::pictureChanged() {
+    // A stretched picture covers the whole view, so nothing beneath it needs painting first.
+    const TBitmap* bitmap = picture_.Bitmap();
+    setAttribute(Qt::WA_OpaquePaintEvent, stretch_ && bitmap != nullptr && !bitmap->Empty());
     update();
 }
 
