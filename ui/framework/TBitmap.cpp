@@ -2,33 +2,15 @@
 
 #include "Exception.h"
 
-namespace {
-
-const tesvel::Raster& drawable(const tesvel::Raster* raster) {
-    if (raster == nullptr) {
-        throw Exception("Canvas does not allow drawing");
-    }
-    return *raster;
-}
-
-}  // namespace
-
-tesvel::ColorValue TCanvas::Pixel(int x, int y) const {
-    return drawable(bitmap_.Raster()).pixel(x, y);
-}
-
-void TCanvas::SetPixel(int x, int y, tesvel::ColorValue color) {
-    Pixels().setPixel(x, y, color);
-    Changed();
-}
-
 void TCanvas::FillBlack() {
     Pixels().fillBlack();
     Changed();
 }
 
 tesvel::Raster& TCanvas::Pixels() {
-    drawable(bitmap_.Raster());
+    if (!bitmap_.raster_) {
+        throw Exception("Canvas does not allow drawing");
+    }
     return *bitmap_.raster_;
 }
 

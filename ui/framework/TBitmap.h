@@ -9,18 +9,17 @@
 
 class TBitmap;
 
-// The drawing surface of a bitmap: single-pixel read and write, black fill. Writes only mark the
-// bitmap changed; whoever shows it paints later.
+// The drawing surface of a bitmap: black fill, and its pixels for the renderer, which reads and
+// writes them one at a time. Drawing only marks the bitmap changed; whoever shows it paints
+// later.
 class TCanvas {
 public:
     explicit TCanvas(TBitmap& bitmap) : bitmap_(bitmap) {}
 
-    tesvel::ColorValue Pixel(int x, int y) const;
-    void SetPixel(int x, int y, tesvel::ColorValue color);
     void FillBlack();
 
-    // Direct access for the renderer, which goes pixel by pixel itself; it calls Changed()
-    // once it has written.
+    // The pixels themselves; whoever writes them calls Changed() once it has written.
+    // Fails with "Canvas does not allow drawing" while the bitmap is empty.
     tesvel::Raster& Pixels();
     void Changed();
 
