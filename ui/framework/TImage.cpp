@@ -83,7 +83,10 @@ void TImage::Repaint() {
     if (shown_.isNull() || current.isNull() || shown_.size() != current.size()) {
         repaint();
     } else if (const QRect changed = differingPixels(shown_, current); !changed.isEmpty()) {
+        // The paint this asks for draws `current`, converted once here.
+        frame_ = &current;
         repaint(shownArea(changed));
+        frame_ = nullptr;
     }
     shown_ = current;
 }
@@ -109,7 +112,7 @@ void TImage::paintEvent(QPaintEvent* event) {
         shown_ = QImage();
         return;
     }
-    const QImage image = bitmap->ToImage();
+    const QImage image = frame_ != nullptr ? *frame_ : bitmap->ToImage();
     QPainter painter(this);
     painter.drawImage(stretch_ ? rect() : image.rect(), image);
     // After a partial paint the screen shows a mix; the next repaint-now paints everything.

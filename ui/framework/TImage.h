@@ -54,5 +54,6 @@ private:
 
     TPicture picture_;
     bool stretch_ = false;
-    QImage shown_;  // what the screen shows of the picture, while that is known
+    QImage shown_;                   // what the screen shows of the picture, while that is known
+    const QImage* frame_ = nullptr;  // the picture already converted, during a repaint-now
 };
