@@ -35,6 +35,18 @@ void FormFixture::TearDown() {
     qputenv("HOME", savedHome_);
 }
 
+std::array<TPanel*, 9> FormFixture::swatches() {
+    TForm1& f = form();
+    return {f.ULPanel, f.UCPanel, f.URPanel, f.CLPanel, f.CCPanel,
+            f.CRPanel, f.DLPanel, f.DCPanel, f.DRPanel};
+}
+
+void FormFixture::paintAllSwatches(tesvel::ColorValue color) {
+    for (TPanel* swatch : swatches()) {
+        swatch->setColor(color);
+    }
+}
+
 void FormFixture::setHome(const QString& path) { qputenv("HOME", path.toLocal8Bit()); }
 
 void click(QWidget* widget, std::optional<QPoint> at) {

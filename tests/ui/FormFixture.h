@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <array>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -39,6 +40,10 @@ protected:
     void TearDown() override;
 
     TForm1& form() { return *Form1; }
+
+    // The nine swatches in reading order: upper left, upper centre, ... lower right.
+    std::array<TPanel*, 9> swatches();
+    void paintAllSwatches(tesvel::ColorValue color);
     QString homePath() const { return home_.path(); }
     void setHome(const QString& path);
 

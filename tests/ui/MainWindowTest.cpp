@@ -103,11 +103,7 @@ TEST_F(MainWindowTest, EachGenerationReadsTheSwatchesAfresh) {
     click(form().SpeedButton1);
     const TBitmap* first = form().Image1->Picture().Bitmap();
     const tesvel::ColorValue teal = tesvel::rgb(10, 120, 130);
-    for (TPanel* swatch :
-         {form().ULPanel, form().UCPanel, form().URPanel, form().CLPanel, form().CCPanel,
-          form().CRPanel, form().DLPanel, form().DCPanel, form().DRPanel}) {
-        swatch->setColor(teal);
-    }
+    paintAllSwatches(teal);
     click(form().SpeedButton1);
     const TBitmap* second = form().Image1->Picture().Bitmap();
     ASSERT_NE(second, nullptr);

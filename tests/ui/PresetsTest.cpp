@@ -15,23 +15,10 @@ using tesvel::SeedColors;
 
 class PresetsTest : public FormFixture {
 protected:
-    void paintAllSwatches(ColorValue color) {
-        for (TPanel* swatch : swatches()) {
-            swatch->setColor(color);
-        }
-    }
-
-    std::array<TPanel*, 9> swatches() {
-        TForm1& f = form();
-        return {f.ULPanel, f.UCPanel, f.URPanel, f.CLPanel, f.CCPanel,
-                f.CRPanel, f.DLPanel, f.DCPanel, f.DRPanel};
-    }
-
     SeedColors shown() {
-        TForm1& f = form();
-        return {f.ULPanel->Color(), f.UCPanel->Color(), f.URPanel->Color(),
-                f.CLPanel->Color(), f.CCPanel->Color(), f.CRPanel->Color(),
-                f.DLPanel->Color(), f.DCPanel->Color(), f.DRPanel->Color()};
+        const std::array<TPanel*, 9> s = swatches();
+        return {s[0]->Color(), s[1]->Color(), s[2]->Color(), s[3]->Color(), s[4]->Color(),
+                s[5]->Color(), s[6]->Color(), s[7]->Color(), s[8]->Color()};
     }
 };
 
