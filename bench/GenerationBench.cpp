@@ -1,7 +1,7 @@
 // Renderer and encoder throughput at the window's size and at two large sizes, next to a floor:
 // one plain pass that writes every pixel of the same raster. Prints renderer / floor per size.
-#include "Bmp.h"
-#include "Subdivide.h"
+#include "generation/Bmp.h"
+#include "generation/Subdivide.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,7 +27,7 @@ void BM_Generate(benchmark::State& state) {
     Raster raster(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     std::int32_t count = 0;
     for (auto _ : state) {
-        Generate(raster, Seeds, count, {});
+        generate(raster, Seeds, count, {});
         benchmark::DoNotOptimize(raster.pixel(1, 1));
     }
     setPixelRate(state, raster);
@@ -52,9 +52,9 @@ void BM_Floor(benchmark::State& state) {
 void BM_EncodeBmp(benchmark::State& state) {
     Raster raster(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     std::int32_t count = 0;
-    Generate(raster, Seeds, count, {});
+    generate(raster, Seeds, count, {});
     for (auto _ : state) {
-        benchmark::DoNotOptimize(EncodeBmp(raster).data());
+        benchmark::DoNotOptimize(encodeBmp(raster).data());
     }
     setPixelRate(state, raster);
 }

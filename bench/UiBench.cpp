@@ -1,8 +1,8 @@
 // One "Create Tesvel" click, from the mouse press to the finished paint, with its progress
 // repaints, on the offscreen platform; and the memory held after many generations.
-#include "Main.h"
-#include "RGB_Colo.h"
-#include "framework/TApplication.h"
+#include "ui/Main.h"
+#include "ui/RGB_Colo.h"
+#include "ui/framework/TApplication.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Subdivide.h"
+#include "generation/Subdivide.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
-#include "Output.h"
+#include "cli/Output.h"
 
-#include "AtomicFile.h"
-#include "Bmp.h"
+#include "fileio/AtomicFile.h"
+#include "generation/Bmp.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -39,18 +39,18 @@ bool toStandardOutput(std::span<const std::uint8_t> piece) {
 
 QString writeImage(const Raster& raster, const std::string& output, Format format) {
     if (output == "-") {
-        const bool written = WriteBmp(raster, toStandardOutput) && std::fflush(stdout) == 0;
+        const bool written = writeBmp(raster, toStandardOutput) && std::fflush(stdout) == 0;
         return written ? QString() : QStringLiteral("writing to standard output failed");
     }
     const QString path = QString::fromLocal8Bit(output.c_str());
     WriteResult result;
     if (format == Format::Png) {
         const QByteArray png = encodePng(raster);
-        result = WriteFileAtomically(path, {reinterpret_cast<const std::uint8_t*>(png.constData()),
+        result = writeFileAtomically(path, {reinterpret_cast<const std::uint8_t*>(png.constData()),
                                             static_cast<std::size_t>(png.size())});
     } else {
-        result = WriteFileAtomically(
-            path, [&raster](const PieceWriter& write) { return WriteBmp(raster, write); });
+        result = writeFileAtomically(
+            path, [&raster](const PieceWriter& write) { return writeBmp(raster, write); });
     }
     return result.ok() ? QString() : result.reason;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Options.h"
-#include "Raster.h"
+#include "cli/Options.h"
+#include "generation/Raster.h"
 
 #include <QString>
 

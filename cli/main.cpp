@@ -1,8 +1,8 @@
 // tesvel-render: the desktop program's images from the command line, at any size.
-#include "Options.h"
-#include "Output.h"
-#include "Presets.h"
-#include "Progress.h"
+#include "cli/Options.h"
+#include "cli/Output.h"
+#include "cli/Progress.h"
+#include "generation/Presets.h"
 
 #include <chrono>
 #include <cstdio>
@@ -71,10 +71,10 @@ int main(int argc, char** argv) {
         std::optional<ProgressBar> bar;
         if (isatty(STDERR_FILENO) != 0 &&
             static_cast<std::int64_t>(options.width) * options.height >= ProgressBarMinPixels) {
-            bar.emplace(stderr, SubdivideSteps(options.width, options.height));
+            bar.emplace(stderr, subdivideSteps(options.width, options.height));
         }
         std::int32_t steps = 0;
-        Generate(raster, seeds, steps, [&](std::int32_t count) {
+        generate(raster, seeds, steps, [&](std::int32_t count) {
             if (bar) {
                 bar->update(count);
             }

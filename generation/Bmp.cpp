@@ -1,4 +1,4 @@
-#include "Bmp.h"
+#include "generation/Bmp.h"
 
 #include <array>
 
@@ -28,10 +28,10 @@ private:
 
 }  // namespace
 
-bool WriteBmp(const Raster& raster, const ByteSink& sink) {
+bool writeBmp(const Raster& raster, const ByteSink& sink) {
     const int width = raster.width();
     const int height = raster.height();
-    const auto fileSize = static_cast<std::uint32_t>(BmpFileSize(width, height));
+    const auto fileSize = static_cast<std::uint32_t>(bmpFileSize(width, height));
     const std::uint32_t pixelBytes = fileSize - BmpHeaderSize;
 
     std::array<std::uint8_t, BmpHeaderSize> header{'B', 'M'};
@@ -72,10 +72,10 @@ bool WriteBmp(const Raster& raster, const ByteSink& sink) {
     return true;
 }
 
-std::vector<std::uint8_t> EncodeBmp(const Raster& raster) {
+std::vector<std::uint8_t> encodeBmp(const Raster& raster) {
     std::vector<std::uint8_t> file;
-    file.reserve(BmpFileSize(raster.width(), raster.height()));
-    WriteBmp(raster, [&](std::span<const std::uint8_t> piece) {
+    file.reserve(bmpFileSize(raster.width(), raster.height()));
+    writeBmp(raster, [&](std::span<const std::uint8_t> piece) {
         file.insert(file.end(), piece.begin(), piece.end());
         return true;
     });

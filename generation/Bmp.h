@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Raster.h"
+#include "generation/Raster.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,13 +13,13 @@ namespace tesvel {
 inline constexpr std::size_t BmpHeaderSize = 14 + 40;
 
 // The size of a 24-bit BMP file of a width x height raster, rows padded to whole 4-byte words.
-constexpr std::size_t BmpFileSize(int width, int height) {
+constexpr std::size_t bmpFileSize(int width, int height) {
     const std::size_t rowBytes = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
     return BmpHeaderSize + rowBytes * static_cast<std::size_t>(height);
 }
 
 // Every size field of the format is 32 bits; the largest raster must fit.
-static_assert(BmpFileSize(Raster::MaxSide, Raster::MaxSide) <= UINT32_MAX);
+static_assert(bmpFileSize(Raster::MaxSide, Raster::MaxSide) <= UINT32_MAX);
 
 // Takes the file piece by piece; returning false stops the encoding.
 using ByteSink = std::function<bool(std::span<const std::uint8_t>)>;
@@ -27,9 +27,9 @@ using ByteSink = std::function<bool(std::span<const std::uint8_t>)>;
 // An uncompressed 24-bit Windows BMP file of the raster, handed to the sink as the headers and
 // then one padded row at a time, so that a large file need not be held in memory. False if the
 // sink stopped it.
-bool WriteBmp(const Raster& raster, const ByteSink& sink);
+bool writeBmp(const Raster& raster, const ByteSink& sink);
 
 // The complete bytes of the same file.
-std::vector<std::uint8_t> EncodeBmp(const Raster& raster);
+std::vector<std::uint8_t> encodeBmp(const Raster& raster);
 
 }  // namespace tesvel

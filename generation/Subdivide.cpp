@@ -1,4 +1,4 @@
-#include "Subdivide.h"
+#include "generation/Subdivide.h"
 
 #include <algorithm>
 #include <array>
@@ -101,12 +101,12 @@ int Subdivide(Raster& raster, Rect rect, std::int32_t& subdivideCount,
     return Subdivider(raster, subdivideCount, onProgress).run(rect);
 }
 
-std::int64_t SubdivideSteps(int width, int height) {
+std::int64_t subdivideSteps(int width, int height) {
     std::map<std::pair<int, int>, std::int64_t> known;
     return stepsOfShape(width, height, known);
 }
 
-void PlantSeeds(Raster& raster, const SeedColors& seeds) {
+void plantSeeds(Raster& raster, const SeedColors& seeds) {
     const int right = raster.width() - 1;
     const int bottom = raster.height() - 1;
     const int midX = right / 2;
@@ -122,10 +122,10 @@ void PlantSeeds(Raster& raster, const SeedColors& seeds) {
     raster.setPixel(right, midY, seeds.CR);
 }
 
-void Generate(Raster& raster, const SeedColors& seeds, std::int32_t& subdivideCount,
+void generate(Raster& raster, const SeedColors& seeds, std::int32_t& subdivideCount,
               const ProgressHook& onProgress) {
     raster.fillBlack();
-    PlantSeeds(raster, seeds);
+    plantSeeds(raster, seeds);
     Subdivide(raster, {0, 0, raster.width() - 1, raster.height() - 1}, subdivideCount, onProgress);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ColorValue.h"
-#include "Raster.h"
+#include "generation/ColorValue.h"
+#include "generation/Raster.h"
 
 #include <cstdint>
 #include <functional>
@@ -34,7 +34,7 @@ int Subdivide(Raster& raster, Rect rect, std::int32_t& subdivideCount,
 
 // The number of steps Subdivide takes on a whole width x height raster, worked out from the
 // rectangle shapes alone (14,549 for 200 x 100).
-std::int64_t SubdivideSteps(int width, int height);
+std::int64_t subdivideSteps(int width, int height);
 
 // The nine seed colours, named after the swatch that holds each: U upper, C centre, D down,
 // then L left, C centre, R right. Declared in reading order.
@@ -54,10 +54,10 @@ struct SeedColors {
 
 // Writes the seeds at the corners, edge midpoints and centre of the whole raster, in the order
 // corners UL, DL, DR, UR, then CC, UC, DC, CL, CR.
-void PlantSeeds(Raster& raster, const SeedColors& seeds);
+void plantSeeds(Raster& raster, const SeedColors& seeds);
 
 // One whole generation: black fill, the seeds, Subdivide over the whole raster.
-void Generate(Raster& raster, const SeedColors& seeds, std::int32_t& subdivideCount,
+void generate(Raster& raster, const SeedColors& seeds, std::int32_t& subdivideCount,
               const ProgressHook& onProgress);
 
 }  // namespace tesvel

@@ -1,15 +1,22 @@
-#include "Main.h"
+#include "ui/Main.h"
 
-#include "Presets.h"
-#include "RGB_Colo.h"
+#include "ui/RGB_Colo.h"
 
 #include <QDir>
 
+#include <chrono>
 #include <memory>
 
 TForm1* Form1 = nullptr;
 
-QString TempBmpPath() {
+tesvel::RandomEngine& randomGenerator() {
+    static tesvel::RandomEngine engine;
+    return engine;
+}
+
+void Randomize() { randomGenerator().seed(tesvel::seedFromTime(std::chrono::system_clock::now())); }
+
+QString tempBmpPath() {
 #ifdef Q_OS_WIN
     return QStringLiteral("C:\\Temp.BMP");
 #else
@@ -25,7 +32,7 @@ void TForm1::CreateTesvel(QObject*) {
     bitmap.SetWidth(200);
     TCanvas& canvas = bitmap.Canvas();
     canvas.FillBlack();
-    tesvel::PlantSeeds(canvas.Pixels(), swatchColors());
+    tesvel::plantSeeds(canvas.Pixels(), swatchColors());
     Subdivide(canvas, 0, 0, bitmap.Width() - 1, bitmap.Height() - 1);
 }
 
@@ -43,13 +50,13 @@ void TForm1::ColorSelect(QObject* Sender) {
     }
 }
 
-void TForm1::SpeedButton2Click(QObject*) { Image1->Picture().SaveToFile(TempBmpPath()); }
+void TForm1::SpeedButton2Click(QObject*) { Image1->Picture().SaveToFile(tempBmpPath()); }
 
-void TForm1::SpeedButton3Click(QObject*) { setSwatches(tesvel::Random4()); }
+void TForm1::SpeedButton3Click(QObject*) { setSwatches(tesvel::Random4(randomGenerator())); }
 
-void TForm1::SpeedButton4Click(QObject*) { setSwatches(tesvel::Random9()); }
+void TForm1::SpeedButton4Click(QObject*) { setSwatches(tesvel::Random9(randomGenerator())); }
 
-void TForm1::SpeedButton5Click(QObject*) { setSwatches(tesvel::RandomWP()); }
+void TForm1::SpeedButton5Click(QObject*) { setSwatches(tesvel::RandomWP(randomGenerator())); }
 
 void TForm1::SpeedButton7Click(QObject*) { close(); }
 

@@ -1,16 +1,23 @@
 #pragma once
 
-#include "Subdivide.h"
-#include "framework/TForm.h"
+#include "generation/Presets.h"
+#include "generation/Subdivide.h"
+#include "ui/framework/TForm.h"
 #include "ui_Main.h"
 
 #include <QString>
 
 #include <cstdint>
 
+// The program's one generator, drawn from by the presets only.
+tesvel::RandomEngine& randomGenerator();
+
+// Seeds the generator from the time of day; called once at start-up.
+void Randomize();
+
 // The one fixed file that "Save temp.bmp" overwrites: C:\Temp.BMP on Windows, Temp.BMP in the
 // user's home folder elsewhere.
-QString TempBmpPath();
+QString tempBmpPath();
 
 // The main window: nine seed swatches, the commands, and the image view below them.
 class TForm1 : public TForm, public Ui::TForm1 {

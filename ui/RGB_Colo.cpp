@@ -1,4 +1,4 @@
-#include "RGB_Colo.h"
+#include "ui/RGB_Colo.h"
 
 TForm2* Form2 = nullptr;
 

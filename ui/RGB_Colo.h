@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ColorValue.h"
-#include "framework/TForm.h"
+#include "generation/ColorValue.h"
+#include "ui/framework/TForm.h"
 #include "ui_RGB_Colo.h"
 
 // The RGB colour selector: three scroll bars of five levels each and a preview of their colour.

@@ -1,7 +1,6 @@
-#include "Main.h"
-#include "Presets.h"
-#include "RGB_Colo.h"
-#include "framework/TApplication.h"
+#include "ui/Main.h"
+#include "ui/RGB_Colo.h"
+#include "ui/framework/TApplication.h"
 
 #include <cstdio>
 
@@ -34,7 +33,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     TApplication application(argc, argv);
-    tesvel::Randomize();
+    Randomize();
     return application.Start([&] {
         application.CreateForm(Form1);
         application.CreateForm(Form2);

@@ -1,7 +1,7 @@
-#include "Bmp.h"
-#include "BmpReader.h"
-#include "Subdivide.h"
-#include "TinyDisk.h"
+#include "generation/Bmp.h"
+#include "generation/Subdivide.h"
+#include "tests/support/BmpReader.h"
+#include "tests/support/TinyDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,8 +47,8 @@ protected:
     static QByteArray expectedBmp(const SeedColors& seeds, int width, int height) {
         Raster raster(width, height);
         std::int32_t count = 0;
-        Generate(raster, seeds, count, {});
-        const std::vector<std::uint8_t> bytes = EncodeBmp(raster);
+        generate(raster, seeds, count, {});
+        const std::vector<std::uint8_t> bytes = encodeBmp(raster);
         return {reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())};
     }
 

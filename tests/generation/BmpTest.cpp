@@ -1,6 +1,6 @@
-#include "Bmp.h"
-#include "BmpReader.h"
-#include "Subdivide.h"
+#include "generation/Bmp.h"
+#include "generation/Subdivide.h"
+#include "tests/support/BmpReader.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@ using test::readU32;
 TEST(BmpTest, HeaderOfA200By100RasterHasTheFileTableFields) {
     Raster raster(200, 100);
     std::int32_t count = 0;
-    Generate(raster, {.UL = White, .DR = White}, count, {});
-    const std::vector<std::uint8_t> file = EncodeBmp(raster);
+    generate(raster, {.UL = White, .DR = White}, count, {});
+    const std::vector<std::uint8_t> file = encodeBmp(raster);
 
     ASSERT_EQ(file.size(), 60'054U);
     EXPECT_EQ(file[0], 'B');
@@ -39,7 +39,7 @@ TEST(BmpTest, FirstRowIsTheBottomOneInBlueGreenRed) {
     Raster raster(2, 2);
     raster.setPixel(0, 1, rgb(1, 2, 3));
     raster.setPixel(1, 0, rgb(4, 5, 6));
-    const std::vector<std::uint8_t> file = EncodeBmp(raster);
+    const std::vector<std::uint8_t> file = encodeBmp(raster);
     ASSERT_EQ(file.size(), 54U + 2 * 8);
     const std::vector<std::uint8_t> pixels(file.begin() + 54, file.end());
     EXPECT_EQ(pixels, (std::vector<std::uint8_t>{3, 2, 1, 0, 0, 0, 0, 0,  //
@@ -54,10 +54,10 @@ TEST(BmpTest, OddWidthsPadEveryRowToFourBytes) {
                 raster.setPixel(x, y, rgb(x, y, x + y + 1));
             }
         }
-        const std::vector<std::uint8_t> file = EncodeBmp(raster);
+        const std::vector<std::uint8_t> file = encodeBmp(raster);
         const std::size_t rowBytes = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
         ASSERT_EQ(file.size(), 54 + 3 * rowBytes) << width;
-        EXPECT_EQ(file.size(), BmpFileSize(width, 3));
+        EXPECT_EQ(file.size(), bmpFileSize(width, 3));
         EXPECT_EQ(readU32(file, 34), 3 * rowBytes);
         for (std::size_t row = 0; row < 3; ++row) {
             for (std::size_t pad = static_cast<std::size_t>(width) * 3; pad < rowBytes; ++pad) {

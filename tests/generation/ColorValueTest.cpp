@@ -1,4 +1,4 @@
-#include "ColorValue.h"
+#include "generation/ColorValue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Raster.h"
+#include "generation/Raster.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Subdivide.h"
+#include "generation/Subdivide.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,10 @@ constexpr ColorValue Grey128 = rgb(128, 128, 128);
 // The window's starting swatches: upper left and lower right white, the rest black.
 constexpr SeedColors DefaultSeeds{.UL = White, .DR = White};
 
-Raster generate(const SeedColors& seeds, int width = 200, int height = 100) {
+Raster rendered(const SeedColors& seeds, int width = 200, int height = 100) {
     Raster raster(width, height);
     std::int32_t count = 0;
-    Generate(raster, seeds, count, {});
+    generate(raster, seeds, count, {});
     return raster;
 }
 
@@ -38,7 +38,7 @@ class FinishedRasterTest : public testing::TestWithParam<GenerationCase> {};
 
 TEST_P(FinishedRasterTest, HasTheExpectedPixels) {
     const GenerationCase& c = GetParam();
-    const Raster raster = generate(c.seeds);
+    const Raster raster = rendered(c.seeds);
     for (const ExpectedPixel& p : c.pixels) {
         EXPECT_EQ(raster.pixel(p.x, p.y), p.color)
             << c.what << " at (" << p.x << ", " << p.y << ")";
@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     {99, 99, Grey128}}}));
 
 TEST(SubdivideTest, DefaultSwatchesLeaveOnlyTheLowerLeftCornerBlack) {
-    const Raster raster = generate(DefaultSeeds);
+    const Raster raster = rendered(DefaultSeeds);
     int blacks = 0;
     for (int y = 0; y < raster.height(); ++y) {
         for (int x = 0; x < raster.width(); ++x) {
@@ -118,24 +118,24 @@ TEST(SubdivideTest, EqualSeedsGiveOneColourAndBlackSeedsGiveBlack) {
     constexpr ColorValue teal = rgb(10, 120, 130);
     const SeedColors allTeal{teal, teal, teal, teal, teal, teal, teal, teal, teal};
     Raster expected(200, 100);
-    EXPECT_EQ(generate(SeedColors{}), expected);
+    EXPECT_EQ(rendered(SeedColors{}), expected);
     for (int y = 0; y < 100; ++y) {
         for (int x = 0; x < 200; ++x) {
             expected.setPixel(x, y, teal);
         }
     }
-    EXPECT_EQ(generate(allTeal), expected);
+    EXPECT_EQ(rendered(allTeal), expected);
 }
 
 TEST(SubdivideTest, EveryGenerationTakesTheSameStepsAndGoesEightLevelsDeep) {
     for (const SeedColors& seeds : {DefaultSeeds, SeedColors{}}) {
         Raster raster(200, 100);
-        PlantSeeds(raster, seeds);
+        plantSeeds(raster, seeds);
         std::int32_t count = 0;
         EXPECT_EQ(Subdivide(raster, {0, 0, 199, 99}, count, {}), 8);
         EXPECT_EQ(count, 14'549);
     }
-    EXPECT_EQ(SubdivideSteps(200, 100), 14'549);
+    EXPECT_EQ(subdivideSteps(200, 100), 14'549);
 }
 
 TEST(SubdivideTest, ProgressRunsEveryThousandthStepOfACounterThatCarriesOn) {
@@ -146,7 +146,7 @@ TEST(SubdivideTest, ProgressRunsEveryThousandthStepOfACounterThatCarriesOn) {
     std::vector<std::size_t> perGeneration;
     for (int generation = 0; generation < 3; ++generation) {
         const std::size_t before = seen.size();
-        Generate(raster, DefaultSeeds, count, hook);
+        generate(raster, DefaultSeeds, count, hook);
         perGeneration.push_back(seen.size() - before);
     }
     EXPECT_EQ(perGeneration, (std::vector<std::size_t>{14, 15, 14}));
@@ -170,7 +170,7 @@ TEST(SubdivideTest, WritesEachPixelOnceAndKeepsEverySeed) {
                            rgb(120, 60, 240), rgb(2, 2, 2),     rgb(250, 128, 0)};
     Raster raster(200, 100);
     raster.fillBlack();
-    PlantSeeds(raster, seeds);
+    plantSeeds(raster, seeds);
     const Raster planted = raster;
     Raster snapshot = raster;
     int changed = 0;
@@ -205,8 +205,8 @@ TEST_P(AnySizeTest, FillsEveryPixelAndCountsItsSteps) {
     constexpr ColorValue c = rgb(9, 99, 199);
     Raster raster(width, height);
     std::int32_t count = 0;
-    Generate(raster, {c, c, c, c, c, c, c, c, c}, count, {});
-    EXPECT_EQ(count, SubdivideSteps(width, height));
+    generate(raster, {c, c, c, c, c, c, c, c, c}, count, {});
+    EXPECT_EQ(count, subdivideSteps(width, height));
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             ASSERT_EQ(raster.pixel(x, y), c) << x << ", " << y;

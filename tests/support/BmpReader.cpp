@@ -1,4 +1,4 @@
-#include "BmpReader.h"
+#include "tests/support/BmpReader.h"
 
 namespace tesvel::test {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Raster.h"
+#include "generation/Raster.h"
 
 #include <cstdint>
 #include <optional>

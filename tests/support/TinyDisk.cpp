@@ -1,4 +1,4 @@
-#include "TinyDisk.h"
+#include "tests/support/TinyDisk.h"
 
 #include <sys/mount.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Main.h"
-#include "RGB_Colo.h"
-#include "framework/TApplication.h"
+#include "ui/Main.h"
+#include "ui/RGB_Colo.h"
+#include "ui/framework/TApplication.h"
 
 #include <QPoint>
 #include <QString>

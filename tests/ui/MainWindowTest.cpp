@@ -1,6 +1,6 @@
-#include "FormFixture.h"
+#include "tests/ui/FormFixture.h"
 
-#include "Subdivide.h"
+#include "generation/Subdivide.h"
 
 #include <QTest>
 #include <QToolTip>
@@ -40,7 +40,7 @@ private:
 tesvel::Raster expectedRaster(const tesvel::SeedColors& seeds) {
     tesvel::Raster raster(200, 100);
     std::int32_t count = 0;
-    tesvel::Generate(raster, seeds, count, {});
+    tesvel::generate(raster, seeds, count, {});
     return raster;
 }
 

@@ -1,9 +1,9 @@
-#include "FormFixture.h"
+#include "tests/ui/FormFixture.h"
 
-#include "Bmp.h"
-#include "BmpReader.h"
-#include "TinyDisk.h"
-#include "Unprivileged.h"
+#include "generation/Bmp.h"
+#include "tests/support/BmpReader.h"
+#include "tests/support/TinyDisk.h"
+#include "tests/support/Unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,11 +28,11 @@ bool writeAll(const QString& path, const QByteArray& bytes) {
 
 class SaveTest : public FormFixture {
 protected:
-    QString target() const { return TempBmpPath(); }
+    QString target() const { return tempBmpPath(); }
 
     QByteArray encodedView() {
         const std::vector<std::uint8_t> bytes =
-            tesvel::EncodeBmp(*form().Image1->Picture().Bitmap()->Raster());
+            tesvel::encodeBmp(*form().Image1->Picture().Bitmap()->Raster());
         return {reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())};
     }
 

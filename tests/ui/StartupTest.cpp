@@ -1,4 +1,4 @@
-#include "FormFixture.h"
+#include "tests/ui/FormFixture.h"
 
 #include <QFile>
 #include <QProcess>
@@ -15,14 +15,14 @@ TEST_F(StartupTest, CloseEndsTheProgramWithZeroAndWritesNothing) {
     QTimer::singleShot(0, [this] { click(form().SpeedButton7); });
     EXPECT_EQ(application_->Run(), 0);
     EXPECT_FALSE(form().isVisible());
-    EXPECT_FALSE(QFile::exists(TempBmpPath()));
+    EXPECT_FALSE(QFile::exists(tempBmpPath()));
 }
 
 TEST_F(StartupTest, TheWindowsCloseCommandEndsTheProgramWithZero) {
     click(form().SpeedButton1);
     QTimer::singleShot(0, [this] { form().close(); });
     EXPECT_EQ(application_->Run(), 0);
-    EXPECT_FALSE(QFile::exists(TempBmpPath()));
+    EXPECT_FALSE(QFile::exists(tempBmpPath()));
 }
 
 TEST(StartupFailureTest, AFailureWhileCreatingFormsShowsApplicationErrorAndGivesOne) {

@@ -3,17 +3,17 @@
 #include <utility>
 
 // Shows a failure that ended a handler; the application object decides how (TApplication.cpp).
-void ShowHandlerFailure(const char* message) noexcept;
+void showHandlerFailure(const char* message) noexcept;
 
 // Runs the handlers bound to one event. A failure ends them and is shown here, where our layer
 // raised the event, so that it never unwinds through Qt's own widget code.
 template <typename Raise>
-void Dispatch(Raise&& raise) noexcept {
+void dispatch(Raise&& raise) noexcept {
     try {
         std::forward<Raise>(raise)();
     } catch (const std::bad_alloc&) {
-        ShowHandlerFailure("Out of memory");
+        showHandlerFailure("Out of memory");
     } catch (const std::exception& failure) {
-        ShowHandlerFailure(failure.what());
+        showHandlerFailure(failure.what());
     }
 }

@@ -1,6 +1,6 @@
-#include "TApplication.h"
+#include "ui/framework/TApplication.h"
 
-#include "Dispatch.h"
+#include "ui/framework/Dispatch.h"
 
 #include <QFileInfo>
 #include <QMessageBox>
@@ -59,7 +59,7 @@ void TApplication::ShowException(const QString& message) {
     QMessageBox::critical(QApplication::activeWindow(), title_, message + QLatin1Char('.'));
 }
 
-void ShowHandlerFailure(const char* message) noexcept {
+void showHandlerFailure(const char* message) noexcept {
     try {
         if (Application != nullptr) {
             Application->ShowException(QString::fromUtf8(message));

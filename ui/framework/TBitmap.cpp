@@ -1,6 +1,6 @@
-#include "TBitmap.h"
+#include "ui/framework/TBitmap.h"
 
-#include "Exception.h"
+#include "ui/framework/Exception.h"
 
 void TCanvas::FillBlack() {
     Pixels().fillBlack();

@@ -1,7 +1,7 @@
-#include "TForm.h"
+#include "ui/framework/TForm.h"
 
-#include "Dispatch.h"
-#include "TApplication.h"
+#include "ui/framework/Dispatch.h"
+#include "ui/framework/TApplication.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -35,7 +35,7 @@ int TForm::ShowModal() { return exec() == QDialog::Accepted ? mrOk : mrCancel; }
 
 void TForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    Dispatch([this] { emit Activate(this); });
+    dispatch([this] { emit Activate(this); });
 }
 
 void TForm::closeEvent(QCloseEvent* event) {

@@ -1,8 +1,8 @@
-#include "TImage.h"
+#include "ui/framework/TImage.h"
 
-#include "AtomicFile.h"
-#include "Bmp.h"
-#include "Exception.h"
+#include "fileio/AtomicFile.h"
+#include "generation/Bmp.h"
+#include "ui/framework/Exception.h"
 
 #include <QDir>
 #include <QPaintEvent>
@@ -28,8 +28,8 @@ void TPicture::SaveToFile(const QString& fileName) const {
     if (!bitmap_ || bitmap_->Empty()) {
         return;
     }
-    const std::vector<std::uint8_t> bytes = tesvel::EncodeBmp(*bitmap_->Raster());
-    const WriteResult result = WriteFileAtomically(fileName, bytes);
+    const std::vector<std::uint8_t> bytes = tesvel::encodeBmp(*bitmap_->Raster());
+    const WriteResult result = writeFileAtomically(fileName, bytes);
     switch (result.status) {
         case WriteResult::Written:
             return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TBitmap.h"
+#include "ui/framework/TBitmap.h"
 
 #include <QString>
 #include <QWidget>

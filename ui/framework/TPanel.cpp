@@ -1,6 +1,6 @@
-#include "TPanel.h"
+#include "ui/framework/TPanel.h"
 
-#include "Dispatch.h"
+#include "ui/framework/Dispatch.h"
 
 #include <qdrawutil.h>
 #include <QMouseEvent>
@@ -67,6 +67,6 @@ void TPanel::mouseReleaseEvent(QMouseEvent* event) {
                        rect().contains(event->position().toPoint());
     pressed_ = false;
     if (click) {
-        Dispatch([this] { emit Click(this); });
+        dispatch([this] { emit Click(this); });
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ColorValue.h"
+#include "generation/ColorValue.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
-#include "TScrollBar.h"
+#include "ui/framework/TScrollBar.h"
 
-#include "Dispatch.h"
+#include "ui/framework/Dispatch.h"
 
 TScrollBar::TScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent) {
     setRange(0, 100);
@@ -11,5 +11,5 @@ TScrollBar::TScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent) {
     setFocusPolicy(Qt::StrongFocus);
     setInvertedControls(false);
     connect(this, &QAbstractSlider::valueChanged, this,
-            [this] { Dispatch([this] { emit Change(this); }); });
+            [this] { dispatch([this] { emit Change(this); }); });
 }

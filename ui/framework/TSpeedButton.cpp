@@ -1,12 +1,12 @@
-#include "TSpeedButton.h"
+#include "ui/framework/TSpeedButton.h"
 
-#include "Dispatch.h"
+#include "ui/framework/Dispatch.h"
 
 TSpeedButton::TSpeedButton(QWidget* parent) : QToolButton(parent) {
     setFocusPolicy(Qt::NoFocus);
     setToolButtonStyle(Qt::ToolButtonTextOnly);
     connect(this, &QAbstractButton::clicked, this,
-            [this] { Dispatch([this] { emit Click(this); }); });
+            [this] { dispatch([this] { emit Click(this); }); });
 }
 
 void TSpeedButton::setHint(const QString& hint) {

@@ -18,10 +18,10 @@ struct WriteResult {
     bool ok() const { return status == Written; }
 };
 
-WriteResult WriteFileAtomically(const QString& path, std::span<const std::uint8_t> bytes);
+WriteResult writeFileAtomically(const QString& path, std::span<const std::uint8_t> bytes);
 
 // The same for a file too large to hold in memory: `produce` hands its pieces, in order, to the
 // writer it is given, and stops when the writer returns false.
 using PieceWriter = std::function<bool(std::span<const std::uint8_t>)>;
-WriteResult WriteFileAtomically(const QString& path,
+WriteResult writeFileAtomically(const QString& path,
                                 const std::function<bool(const PieceWriter&)>& produce);

@@ -1,4 +1,4 @@
-#include "AtomicFile.h"
+#include "fileio/AtomicFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,7 +21,7 @@ WriteResult checkTargetWritable(const QString& path) {
 
 }  // namespace
 
-WriteResult WriteFileAtomically(const QString& path,
+WriteResult writeFileAtomically(const QString& path,
                                 const std::function<bool(const PieceWriter&)>& produce) {
     if (WriteResult check = checkTargetWritable(path); !check.ok()) {
         return check;
@@ -47,6 +47,6 @@ WriteResult WriteFileAtomically(const QString& path,
     return {};
 }
 
-WriteResult WriteFileAtomically(const QString& path, std::span<const std::uint8_t> bytes) {
-    return WriteFileAtomically(path, [bytes](const PieceWriter& write) { return write(bytes); });
+WriteResult writeFileAtomically(const QString& path, std::span<const std::uint8_t> bytes) {
+    return writeFileAtomically(path, [bytes](const PieceWriter& write) { return write(bytes); });
 }

@@ -1,18 +1,11 @@
-#include "Presets.h"
-
-#include <chrono>
+#include "generation/Presets.h"
 
 namespace tesvel {
 
-RandomEngine& RandomGenerator() {
-    static RandomEngine engine;
-    return engine;
-}
-
-void Randomize() {
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    RandomGenerator().seed(static_cast<RandomEngine::result_type>(
-        std::chrono::duration_cast<std::chrono::microseconds>(now).count()));
+RandomEngine::result_type seedFromTime(std::chrono::system_clock::time_point now) {
+    const auto micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count();
+    return static_cast<RandomEngine::result_type>(micros);
 }
 
 ColorValue RandomColor(RandomEngine& engine) {
