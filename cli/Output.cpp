@@ -1,6 +1,6 @@
 #include "cli/Output.h"
 
-#include "fileio/AtomicFile.h"
+#include "fileio/SafeWrite.h"
 #include "generation/Bmp.h"
 
 #include <QBuffer>
@@ -42,17 +42,20 @@ QString writeImage(const Raster& raster, const std::string& output, Format forma
         const bool written = writeBmp(raster, toStandardOutput) && std::fflush(stdout) == 0;
         return written ? QString() : QStringLiteral("writing to standard output failed");
     }
-    const QString path = QString::fromLocal8Bit(output.c_str());
-    WriteResult result;
+    using fileio::FifoWithoutReader;
+    fileio::WriteResult result;
     if (format == Format::Png) {
         const QByteArray png = encodePng(raster);
-        result = writeFileAtomically(path, {reinterpret_cast<const std::uint8_t*>(png.constData()),
-                                            static_cast<std::size_t>(png.size())});
+        result = fileio::writeFile(output,
+                                   {reinterpret_cast<const std::uint8_t*>(png.constData()),
+                                    static_cast<std::size_t>(png.size())},
+                                   FifoWithoutReader::Wait);
     } else {
-        result = writeFileAtomically(
-            path, [&raster](const PieceWriter& write) { return writeBmp(raster, write); });
+        result = fileio::writeFile(
+            output, [&raster](const fileio::PieceWriter& write) { return writeBmp(raster, write); },
+            FifoWithoutReader::Wait);
     }
-    return result.ok() ? QString() : result.reason;
+    return result.ok() ? QString() : QString::fromStdString(result.reason());
 }
 
 }  // namespace tesvel::cli

@@ -1,10 +1,11 @@
 #include "ui/framework/TImage.h"
 
-#include "fileio/AtomicFile.h"
+#include "fileio/SafeWrite.h"
 #include "generation/Bmp.h"
 #include "ui/framework/Exception.h"
 
 #include <QDir>
+#include <QFile>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -29,7 +30,11 @@ void TPicture::SaveToFile(const QString& fileName) const {
         return;
     }
     const std::vector<std::uint8_t> bytes = tesvel::encodeBmp(*bitmap_->Raster());
-    const WriteResult result = writeFileAtomically(fileName, bytes);
+    // The save is one click in a window: a FIFO that nobody reads is refused, never waited for.
+    using tesvel::fileio::WriteResult;
+    const WriteResult result =
+        tesvel::fileio::writeFile(QFile::encodeName(fileName).toStdString(), bytes,
+                                  tesvel::fileio::FifoWithoutReader::Refuse);
     switch (result.status) {
         case WriteResult::Written:
             return;

@@ -1,1 +1,0 @@
-#include "fileio/AtomicFile.h"
