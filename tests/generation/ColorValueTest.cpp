@@ -2,10 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 namespace tesvel {
 namespace {
+
+constexpr std::array<ColorValue, 255> ManyWhites = [] {
+    std::array<ColorValue, 255> whites{};
+    whites.fill(White);
+    return whites;
+}();
+constexpr std::array<ColorValue, 1> HighBitsSet{0xFF000000 | rgb(1, 2, 3)};
+constexpr std::array<ColorValue, 2> NearlyBlack{rgb(1, 0, 0), Black};
+constexpr std::array<ColorValue, 3> ThreeGiven{rgb(255, 0, 0), rgb(128, 0, 0), rgb(86, 52, 18)};
+
+// The boundaries, checked by the compiler.
+static_assert(AverageColor(ManyWhites, 255) == White,
+              "255 x 255 in every channel: the packed sums do not carry into each other");
+static_assert(AverageColor(HighBitsSet, 1) == rgb(1, 2, 3), "count 1 clears bits 24-31");
+static_assert(AverageColor(NearlyBlack, 2) == Black, "(1, 0, 0) with black gives black");
+static_assert(AverageColor(ThreeGiven, 2) == rgb(191, 0, 0), "count 2 uses the first two only");
 
 struct AverageCase {
     const char* what;

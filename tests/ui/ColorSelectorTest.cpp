@@ -174,4 +174,24 @@ TEST_F(ColorSelectorTest, TabMovesThroughTheBarsToOk) {
     });
 }
 
+// Every swatch reaches the dialog through its own binding in the form definition.
+TEST_F(ColorSelectorTest, EachOfTheNineSwatchesTakesTheDialogsColour) {
+    paintAllSwatches(rgb(1, 2, 3));
+    const std::array<TPanel*, 9> nine = swatches();
+    for (std::size_t i = 0; i < nine.size(); ++i) {
+        const int red = static_cast<int>(i % 5);
+        const int blue = static_cast<int>(i / 5) + 1;
+        select(nine[i], [&](TForm2& dialog) {
+            setPositions(dialog, red, 0, blue);
+            ok(dialog);
+        });
+        const auto level = [](int position) { return position * 255 / 4; };
+        EXPECT_EQ(nine[i]->Color(), rgb(level(red), 0, level(blue)))
+            << nine[i]->objectName().toStdString();
+        for (std::size_t later = i + 1; later < nine.size(); ++later) {
+            EXPECT_EQ(nine[later]->Color(), rgb(1, 2, 3)) << "only the clicked swatch changes";
+        }
+    }
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QProcess>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -152,6 +153,27 @@ TEST_F(SaveTest, ReadOnlyFileIsRefusedAndKept) {
     ASSERT_TRUE(QFile::setPermissions(target(), QFile::ReadOwner | QFile::WriteOwner));
     EXPECT_FALSE(save().has_value());
     EXPECT_EQ(readAll(target()), encodedView());
+}
+
+// A shared folder with the sticky bit, as /tmp has: anyone may write another user's writable
+// file there but not rename over it, so only the final step of the save fails.
+TEST_F(SaveTest, AFailedFinalRenameKeepsTheOldFileAndSaysSo) {
+    if (geteuid() != 0 || !UnprivilegedScope::user()) {
+        GTEST_SKIP() << "needs root and an unprivileged user to leave another user's file";
+    }
+    ASSERT_EQ(chmod(homePath().toLocal8Bit().constData(), 01777), 0);
+    ASSERT_TRUE(writeAll(target(), "another user's picture"));
+    ASSERT_EQ(chmod(target().toLocal8Bit().constData(), 0666), 0);
+    click(form().SpeedButton1);
+
+    UnprivilegedScope unprivileged;
+    ASSERT_TRUE(unprivileged.ok());
+    const std::optional<Box> box = save();
+    ASSERT_TRUE(box.has_value()) << "the failure is reported";
+    EXPECT_EQ(box->text, cannotCreate());
+    EXPECT_EQ(readAll(target()), "another user's picture");
+    EXPECT_EQ(QDir(homePath()).entryList(QDir::Files | QDir::Hidden).size(), 1)
+        << "the new file is not left beside it";
 }
 
 TEST_F(SaveTest, FullDiskKeepsThePreviousFileExactly) {

@@ -33,7 +33,6 @@ public:
     int Run();
 
     QWidget* MainForm() const { return mainForm_; }
-    QString Title() const { return title_; }
 
     // A modal critical box with one OK button: the message with a full stop appended.
     void ShowException(const QString& message);
