@@ -1,36 +1,48 @@
 #include "cli/Options.h"
 
+#include "cli/Quote.h"
+#include "generation/Raster.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
-#include <tuple>
+
+#include <getopt.h>
 
 namespace tesvel::cli {
 
 namespace {
 
-template <typename Number>
-std::optional<Number> parseNumber(std::string_view text) {
-    Number value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
+const std::string Limit = std::to_string(Raster::MaxSide) + "x" + std::to_string(Raster::MaxSide);
+
+bool allDigits(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(),
+                                        [](unsigned char c) { return std::isdigit(c) != 0; });
 }
 
-std::optional<std::pair<int, int>> parseSize(std::string_view text) {
+// A side of up to MaxSide pixels; anything longer, however many digits, is MaxSide + 1.
+int side(std::string_view digits) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    return error == std::errc() ? std::min(value, Raster::MaxSide + 1) : Raster::MaxSide + 1;
+}
+
+std::variant<std::pair<int, int>, UsageError> parseSize(std::string_view text) {
     const std::size_t x = text.find_first_of("xX");
-    if (x == std::string_view::npos) {
-        return std::nullopt;
+    if (x == std::string_view::npos || !allDigits(text.substr(0, x)) ||
+        !allDigits(text.substr(x + 1))) {
+        return UsageError{"size " + shellQuoted(text) + " is not WxH, for example 1920x1080"};
     }
-    const auto width = parseNumber<int>(text.substr(0, x));
-    const auto height = parseNumber<int>(text.substr(x + 1));
-    if (!width || !height) {
-        return std::nullopt;
+    const int width = side(text.substr(0, x));
+    const int height = side(text.substr(x + 1));
+    if (width > Raster::MaxSide || height > Raster::MaxSide) {
+        return UsageError{"size " + shellQuoted(text) + " is larger than " + Limit};
     }
-    return std::pair{*width, *height};
+    if (width < 1 || height < 1) {
+        return UsageError{"size " + shellQuoted(text) + " is smaller than 1x1"};
+    }
+    return std::pair{width, height};
 }
 
 std::optional<Preset> parsePreset(std::string_view text) {
@@ -46,28 +58,42 @@ std::optional<Preset> parsePreset(std::string_view text) {
     return std::nullopt;
 }
 
-std::string lowered(std::string_view text) {
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return result;
-}
-
-std::optional<Format> formatOf(std::string_view file) {
-    const std::string name = lowered(file);
-    if (name == "-" || name.ends_with(".bmp")) {
+std::optional<Format> parseFormat(std::string_view text) {
+    if (text == "bmp") {
         return Format::Bmp;
     }
-    if (name.ends_with(".png")) {
+    if (text == "png") {
         return Format::Png;
     }
     return std::nullopt;
 }
 
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+bool endsWithNoCase(std::string_view text, std::string_view ending) {
+    return text.size() >= ending.size() &&
+           std::equal(ending.begin(), ending.end(), text.end() - ending.size(),
+                      [](char a, char b) { return std::tolower(a) == std::tolower(b); });
+}
 
-}  // namespace
+std::optional<Format> formatOfName(std::string_view file) {
+    if (file == "-" || endsWithNoCase(file, ".bmp")) {
+        return Format::Bmp;
+    }
+    if (endsWithNoCase(file, ".png")) {
+        return Format::Png;
+    }
+    return std::nullopt;
+}
 
+std::optional<std::uint32_t> parseSeed(std::string_view text) {
+    std::uint32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (!allDigits(text) || error != std::errc()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// "#RRGGBB" or "RRGGBB", any case.
 std::optional<ColorValue> parseColor(std::string_view text) {
     if (text.starts_with('#')) {
         text.remove_prefix(1);
@@ -84,114 +110,170 @@ std::optional<ColorValue> parseColor(std::string_view text) {
     return rgb(channel(0), channel(2), channel(4));
 }
 
-std::variant<Options, UsageError> parseOptions(std::span<const std::string_view> arguments) {
+enum LongOnly { FormatOption = 256, PresetOption, SeedOption, VersionOption };
+
+constexpr std::array<option, 8> LongOptions{{
+    {"size", required_argument, nullptr, 's'},
+    {"output", required_argument, nullptr, 'o'},
+    {"format", required_argument, nullptr, FormatOption},
+    {"preset", required_argument, nullptr, PresetOption},
+    {"seed", required_argument, nullptr, SeedOption},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, VersionOption},
+    {nullptr, 0, nullptr, 0},
+}};
+
+// What an option needs, for the message when it is given without it.
+std::string needed(int option) {
+    switch (option) {
+        case 's':
+            return "a size WxH";
+        case 'o':
+            return "a file name";
+        case FormatOption:
+            return "bmp or png";
+        case PresetOption:
+            return "random4, random9 or randomwp";
+        default:
+            return "a number";
+    }
+}
+
+// The option as the user spelled it, for messages: "--size" or "-s".
+std::string spelled(int option, int longIndex, char** argv) {
+    if (longIndex >= 0) {
+        return std::string("--") + LongOptions[static_cast<std::size_t>(longIndex)].name;
+    }
+    const std::string_view element = argv[optind - 1];
+    if (element.starts_with("--")) {
+        return std::string(element.substr(0, element.find('=')));
+    }
+    return {'-', static_cast<char>(option)};
+}
+
+}  // namespace
+
+std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
     Options options;
+    std::optional<Format> format;
     std::array<ColorValue, 9> colors{};
     std::size_t colorCount = 0;
 
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string_view argument = arguments[i];
-        const auto value = [&]() -> std::optional<std::string_view> {
-            if (i + 1 < arguments.size()) {
-                return arguments[++i];
+    optind = 0;  // a fresh scan, also when called more than once
+    opterr = 0;  // the messages are ours, one line each
+    int longIndex = -1;
+    for (int option;
+         (option = getopt_long(argc, argv, ":s:o:h", LongOptions.data(), &longIndex)) != -1;
+         longIndex = -1) {
+        const bool failed = option == '?' || option == ':';
+        const std::string given = spelled(failed ? optopt : option, longIndex, argv);
+        const std::string_view value = optarg != nullptr ? optarg : "";
+        switch (option) {
+            case 's': {
+                const auto size = parseSize(value);
+                if (const auto* error = std::get_if<UsageError>(&size)) {
+                    return *error;
+                }
+                std::tie(options.width, options.height) = std::get<std::pair<int, int>>(size);
+                break;
             }
-            return std::nullopt;
-        };
-
-        if (argument == "--help" || argument == "-h") {
-            options.help = true;
-        } else if (argument == "--version") {
-            options.version = true;
-        } else if (argument == "-s" || argument == "--size") {
-            const auto text = value();
-            if (!text) {
-                return UsageError{"option " + quoted(argument) + " needs a size WxH"};
-            }
-            const auto size = parseSize(*text);
-            if (!size) {
-                return UsageError{"size " + quoted(*text) + " is not WxH, for example 1920x1080"};
-            }
-            if (!Raster::isValidSize(size->first, size->second)) {
-                return UsageError{"size " + quoted(*text) + " is outside 1x1 to " +
-                                  std::to_string(Raster::MaxSide) + "x" +
-                                  std::to_string(Raster::MaxSide)};
-            }
-            std::tie(options.width, options.height) = *size;
-        } else if (argument == "-o" || argument == "--output") {
-            const auto text = value();
-            if (!text || text->empty()) {
-                return UsageError{"option " + quoted(argument) + " needs a file name"};
-            }
-            const auto format = formatOf(*text);
-            if (!format) {
-                return UsageError{"output " + quoted(*text) + " must end in .bmp or .png, or be -"};
-            }
-            options.output = std::string(*text);
-            options.format = *format;
-        } else if (argument == "--preset") {
-            const auto text = value();
-            if (!text) {
-                return UsageError{"option '--preset' needs random4, random9 or randomwp"};
-            }
-            options.preset = parsePreset(*text);
-            if (!options.preset) {
-                return UsageError{"unknown preset " + quoted(*text) +
-                                  ": use random4, random9 or randomwp"};
-            }
-        } else if (argument == "--seed") {
-            const auto text = value();
-            if (!text) {
-                return UsageError{"option '--seed' needs a number"};
-            }
-            options.seed = parseNumber<std::uint32_t>(*text);
-            if (!options.seed) {
-                return UsageError{"seed " + quoted(*text) +
-                                  " is not a number from 0 to 4294967295"};
-            }
-        } else if (argument.starts_with('-') && argument.size() > 1) {
-            return UsageError{"unknown option " + quoted(argument)};
-        } else {
-            const auto color = parseColor(argument);
-            if (!color) {
-                return UsageError{"colour " + quoted(argument) + " is not #RRGGBB"};
-            }
-            if (colorCount == colors.size()) {
-                return UsageError{"colour " + quoted(argument) + " is one too many: give nine"};
-            }
-            colors[colorCount++] = *color;
+            case 'o':
+                if (value.empty()) {
+                    return UsageError{"option " + shellQuoted(given) + " needs a file name"};
+                }
+                options.output = value;
+                break;
+            case FormatOption:
+                format = parseFormat(value);
+                if (!format) {
+                    return UsageError{"unknown format " + shellQuoted(value) + ": use bmp or png"};
+                }
+                break;
+            case PresetOption:
+                options.preset = parsePreset(value);
+                if (!options.preset) {
+                    return UsageError{"unknown preset " + shellQuoted(value) +
+                                      ": use random4, random9 or randomwp"};
+                }
+                break;
+            case SeedOption:
+                options.seed = parseSeed(value);
+                if (!options.seed) {
+                    return UsageError{"seed " + shellQuoted(value) +
+                                      " is not a number from 0 to 4294967295"};
+                }
+                break;
+            case 'h':
+                options.help = true;
+                break;
+            case VersionOption:
+                options.version = true;
+                break;
+            case ':':
+                return UsageError{"option " + shellQuoted(given) + " needs " + needed(optopt)};
+            default:
+                return UsageError{"unknown option " + shellQuoted(given)};
         }
     }
 
+    for (int i = optind; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        const auto color = parseColor(argument);
+        if (!color) {
+            return UsageError{"colour " + shellQuoted(argument) + " is not #RRGGBB"};
+        }
+        if (colorCount == colors.size()) {
+            return UsageError{"colour " + shellQuoted(argument) + " is one too many: give nine"};
+        }
+        colors[colorCount++] = *color;
+    }
+
+    if (options.help || options.version) {
+        return options;
+    }
     if (colorCount != 0 && colorCount != colors.size()) {
         return UsageError{"nine colours are needed, " + std::to_string(colorCount) + " given"};
     }
     if (colorCount != 0 && options.preset) {
         return UsageError{"give either nine colours or '--preset', not both"};
     }
+    if (options.seed && !options.preset) {
+        return UsageError{"option '--seed' needs '--preset'"};
+    }
     if (colorCount != 0) {
         options.colors = {colors[0], colors[1], colors[2], colors[3], colors[4],
                           colors[5], colors[6], colors[7], colors[8]};
     }
+    format = format ? format : formatOfName(options.output);
+    if (!format) {
+        return UsageError{"cannot tell the format of " + shellQuoted(options.output) +
+                          ": end it in .bmp or .png, or give '--format'"};
+    }
+    options.format = *format;
     return options;
 }
 
 std::string usage() {
-    return R"(Usage: tesvel-render [-s WxH] [-o FILE] [--preset random4|random9|randomwp] [--seed N] [COLOUR ...]
+    return R"(Usage: tesvel-render [OPTION]... [COLOUR...]
 
 Paints a smooth image from nine seed colours by recursive midpoint subdivision.
 
-  COLOUR ...        nine colours, #RRGGBB or RRGGBB, in reading order: upper left, upper
-                    centre, upper right, centre left, centre, centre right, lower left,
-                    lower centre, lower right (default: upper left and lower right white,
-                    the rest black)
-  -s, --size WxH    image size, 1x1 to 16384x16384 (default 200x100)
-  -o, --output FILE .bmp for a 24-bit BMP, .png for a PNG, - for a BMP on standard output
-                    (default tesvel.bmp)
-  --preset NAME     random4: four random corners; random9: nine random colours;
-                    randomwp: a pattern symmetric about the middle row and column
-  --seed N          makes a preset repeatable; without it the seed is printed
-  -h, --help        this text
-  --version         the version
+  COLOUR...            nine colours, #RRGGBB or RRGGBB, in reading order: upper left,
+                       upper centre, upper right, centre left, centre, centre right,
+                       lower left, lower centre, lower right (default: upper left and
+                       lower right white, the rest black)
+  -s, --size=WxH       image size, 1x1 to 16384x16384 (default 200x100)
+  -o, --output=FILE    the image file, or - for standard output (default tesvel.bmp)
+      --format=FORMAT  bmp for a 24-bit BMP, png for a PNG (default: from the name's
+                       ending, .bmp or .png; bmp for standard output)
+      --preset=NAME    random4: four random corners; random9: nine random colours;
+                       randomwp: a pattern symmetric about the middle row and column
+      --seed=N         with --preset, makes the picture repeatable; without it the
+                       seed used is printed
+  -h, --help           this text
+      --version        the version
+
+Exit status: 0 when the image is written, 1 when it cannot be, 2 for a usage error.
 
 Example:
   tesvel-render -s 1920x1080 --preset randomwp -o wallpaper.png

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "generation/ColorValue.h"
 #include "generation/Subdivide.h"
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
-#include <string_view>
 #include <variant>
 
 namespace tesvel::cli {
@@ -17,7 +16,7 @@ enum class Format { Bmp, Png };
 struct Options {
     int width = 200;
     int height = 100;
-    std::string output = "tesvel.bmp";  // "-" is standard output
+    std::string output = "tesvel.bmp";  // "-" is standard output; any other name byte for byte
     Format format = Format::Bmp;
     std::optional<Preset> preset;
     std::optional<std::uint32_t> seed;
@@ -31,10 +30,9 @@ struct UsageError {
     std::string message;
 };
 
-std::variant<Options, UsageError> parseOptions(std::span<const std::string_view> arguments);
-
-// "#RRGGBB" or "RRGGBB", any case.
-std::optional<ColorValue> parseColor(std::string_view text);
+// Reads the arguments in GNU style: options and colours in any order, "--" ends the options.
+// argv[0] is the program; argv is reordered as getopt_long does.
+std::variant<Options, UsageError> parseOptions(int argc, char** argv);
 
 std::string usage();
 

@@ -1,61 +1,34 @@
 #include "cli/Output.h"
 
-#include "fileio/SafeWrite.h"
 #include "generation/Bmp.h"
 
-#include <QBuffer>
-#include <QImage>
-
-#include <cstdio>
+#include <unistd.h>
 
 namespace tesvel::cli {
 
-namespace {
-
-QByteArray encodePng(const Raster& raster) {
-    QImage image(raster.width(), raster.height(), QImage::Format_RGB888);
-    for (int y = 0; y < raster.height(); ++y) {
-        uchar* out = image.scanLine(y);
-        for (const ColorValue color : raster.row(y)) {
-            *out++ = static_cast<uchar>(channel(color, 0));
-            *out++ = static_cast<uchar>(channel(color, 1));
-            *out++ = static_cast<uchar>(channel(color, 2));
+std::optional<std::string> writeImage(const Raster& raster, const std::string& output,
+                                      Format format, const RowHook& onRow) {
+    const fileio::Producer produce = [&](const fileio::PieceWriter& write) {
+        if (format == Format::Png) {
+            return writePng(raster, write, onRow);
         }
+        // The BMP goes out as its headers, then one piece a row.
+        int pieces = 0;
+        return writeBmp(raster, [&](std::span<const std::uint8_t> piece) {
+            const bool written = write(piece);
+            if (pieces++ > 0) {
+                onRow(pieces - 1);
+            }
+            return written;
+        });
+    };
+    const fileio::WriteResult result =
+        output == "-" ? fileio::writeTo(STDOUT_FILENO, produce)
+                      : fileio::writeFile(output, produce, fileio::FifoWithoutReader::Wait);
+    if (result.ok()) {
+        return std::nullopt;
     }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG")) {
-        throw std::runtime_error("the PNG encoder failed");
-    }
-    return bytes;
-}
-
-bool toStandardOutput(std::span<const std::uint8_t> piece) {
-    return std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size();
-}
-
-}  // namespace
-
-QString writeImage(const Raster& raster, const std::string& output, Format format) {
-    if (output == "-") {
-        const bool written = writeBmp(raster, toStandardOutput) && std::fflush(stdout) == 0;
-        return written ? QString() : QStringLiteral("writing to standard output failed");
-    }
-    using fileio::FifoWithoutReader;
-    fileio::WriteResult result;
-    if (format == Format::Png) {
-        const QByteArray png = encodePng(raster);
-        result = fileio::writeFile(output,
-                                   {reinterpret_cast<const std::uint8_t*>(png.constData()),
-                                    static_cast<std::size_t>(png.size())},
-                                   FifoWithoutReader::Wait);
-    } else {
-        result = fileio::writeFile(
-            output, [&raster](const fileio::PieceWriter& write) { return writeBmp(raster, write); },
-            FifoWithoutReader::Wait);
-    }
-    return result.ok() ? QString() : QString::fromStdString(result.reason());
+    return result.reason();
 }
 
 }  // namespace tesvel::cli

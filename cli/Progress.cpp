@@ -5,9 +5,19 @@
 
 namespace tesvel::cli {
 
-void ProgressBar::update(std::int64_t steps) {
+void ProgressBar::start(const char* stage, std::int64_t total) {
+    if (stage_ != nullptr) {
+        finish();
+    }
+    stage_ = stage;
+    total_ = total;
+    shownPercent_ = -1;
+    update(0);
+}
+
+void ProgressBar::update(std::int64_t done) {
     const int percent =
-        total_ > 0 ? static_cast<int>(std::min<std::int64_t>(100, steps * 100 / total_)) : 100;
+        total_ > 0 ? static_cast<int>(std::clamp<std::int64_t>(done * 100 / total_, 0, 100)) : 100;
     if (percent == shownPercent_) {
         return;
     }
@@ -16,13 +26,15 @@ void ProgressBar::update(std::int64_t steps) {
     const int filled = percent * width / 100;
     const std::string bar = std::string(static_cast<std::size_t>(filled), '#') +
                             std::string(static_cast<std::size_t>(width - filled), '.');
-    std::fprintf(out_, "\rrendering [%s] %3d%%", bar.c_str(), percent);
+    std::fprintf(out_, "\r%-9s [%s] %3d%%", stage_, bar.c_str(), percent);
     std::fflush(out_);
 }
 
 void ProgressBar::finish() {
     update(total_);
     std::fputc('\n', out_);
+    std::fflush(out_);
+    stage_ = nullptr;
 }
 
 }  // namespace tesvel::cli

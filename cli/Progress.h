@@ -1,23 +1,26 @@
 #pragma once
 
-#include "generation/Subdivide.h"
-
 #include <cstdint>
 #include <cstdio>
 
 namespace tesvel::cli {
 
-// A bar on a terminal, fed by the renderer's progress hook; draws only when the percentage moves.
+// A bar on a terminal for each stage of the wait, such as "rendering" and then "writing";
+// draws only when the percentage moves.
 class ProgressBar {
 public:
-    ProgressBar(std::FILE* out, std::int64_t totalSteps) : out_(out), total_(totalSteps) {}
+    explicit ProgressBar(std::FILE* out) : out_(out) {}
 
-    void update(std::int64_t steps);
+    // Starts a stage of `total` units on a fresh bar at 0%, ending the previous stage's line.
+    void start(const char* stage, std::int64_t total);
+    void update(std::int64_t done);
+    // Shows the stage complete and ends its line.
     void finish();
 
 private:
     std::FILE* out_;
-    std::int64_t total_;
+    const char* stage_ = nullptr;
+    std::int64_t total_ = 0;
     int shownPercent_ = -1;
 };
 

@@ -2,13 +2,14 @@
 #include "cli/Options.h"
 #include "cli/Output.h"
 #include "cli/Progress.h"
+#include "cli/Quote.h"
 #include "generation/Presets.h"
 
 #include <chrono>
 #include <cstdio>
+#include <new>
 #include <optional>
-#include <string_view>
-#include <vector>
+#include <string>
 
 #include <unistd.h>
 
@@ -31,19 +32,62 @@ SeedColors presetColors(Preset preset, RandomEngine& engine) {
     return {};
 }
 
-std::uint32_t clockSeed() {
-    return static_cast<std::uint32_t>(std::chrono::system_clock::now().time_since_epoch().count());
+int usageError(const std::string& message) {
+    std::fprintf(stderr, "%s: %s (see '%s --help')\n", Program, message.c_str(), Program);
+    return 2;
+}
+
+int failure(const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", Program, message.c_str());
+    return 1;
+}
+
+std::string size(const Options& options) {
+    return std::to_string(options.width) + "x" + std::to_string(options.height);
+}
+
+int render(const Options& options, const SeedColors& seeds) {
+    std::optional<ProgressBar> bar;
+    if (isatty(STDERR_FILENO) != 0 &&
+        static_cast<std::int64_t>(options.width) * options.height >= ProgressBarMinPixels) {
+        bar.emplace(stderr);
+    }
+    Raster raster(options.width, options.height);
+    if (bar) {
+        bar->start("rendering", subdivideSteps(options.width, options.height));
+    }
+    std::int32_t steps = 0;
+    generate(raster, seeds, steps, [&](std::int32_t count) {
+        if (bar) {
+            bar->update(count);
+        }
+    });
+
+    if (bar) {
+        bar->start("writing", options.height);
+    }
+    const auto failed = writeImage(raster, options.output, options.format, [&](int rows) {
+        if (bar) {
+            bar->update(rows);
+        }
+    });
+    if (bar) {
+        bar->finish();
+    }
+    if (failed) {
+        const std::string target =
+            options.output == "-" ? "to standard output" : shellQuoted(options.output);
+        return failure("cannot write " + target + ": " + *failed);
+    }
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-    const auto parsed = parseOptions(arguments);
+    const auto parsed = parseOptions(argc, argv);
     if (const auto* error = std::get_if<UsageError>(&parsed)) {
-        std::fprintf(stderr, "%s: %s (see '%s --help')\n", Program, error->message.c_str(),
-                     Program);
-        return 2;
+        return usageError(error->message);
     }
     const Options& options = std::get<Options>(parsed);
     if (options.help) {
@@ -54,10 +98,15 @@ int main(int argc, char** argv) {
         std::printf("%s %s\n", Program, TESVEL_VERSION);
         return 0;
     }
+    if (options.output == "-" && isatty(STDOUT_FILENO) != 0) {
+        return usageError(
+            "'-o -' would write image data to a terminal: redirect it or give a file");
+    }
 
     SeedColors seeds = options.colors;
     if (options.preset) {
-        const std::uint32_t seed = options.seed.value_or(clockSeed());
+        const std::uint32_t seed =
+            options.seed.value_or(seedFromTime(std::chrono::system_clock::now()));
         if (!options.seed) {
             std::fprintf(stderr, "%s: seed %u (give --seed %u to make this picture again)\n",
                          Program, seed, seed);
@@ -67,35 +116,10 @@ int main(int argc, char** argv) {
     }
 
     try {
-        Raster raster(options.width, options.height);
-        std::optional<ProgressBar> bar;
-        if (isatty(STDERR_FILENO) != 0 &&
-            static_cast<std::int64_t>(options.width) * options.height >= ProgressBarMinPixels) {
-            bar.emplace(stderr, subdivideSteps(options.width, options.height));
-        }
-        std::int32_t steps = 0;
-        generate(raster, seeds, steps, [&](std::int32_t count) {
-            if (bar) {
-                bar->update(count);
-            }
-        });
-        if (bar) {
-            bar->finish();
-        }
-
-        const QString failure = writeImage(raster, options.output, options.format);
-        if (!failure.isEmpty()) {
-            std::fprintf(stderr, "%s: cannot write %s: %s\n", Program, options.output.c_str(),
-                         qPrintable(failure));
-            return 1;
-        }
+        return render(options, seeds);
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "%s: not enough memory for a %dx%d image\n", Program, options.width,
-                     options.height);
-        return 1;
-    } catch (const std::exception& failure) {
-        std::fprintf(stderr, "%s: %s\n", Program, failure.what());
-        return 1;
+        return failure("not enough memory for a " + size(options) + " image");
+    } catch (const std::exception& error) {
+        return failure(error.what());
     }
-    return 0;
 }

@@ -231,4 +231,6 @@ WriteResult writeFile(const Path& path, std::span<const std::uint8_t> bytes,
         path, [bytes](const PieceWriter& write) { return write(bytes); }, fifo);
 }
 
+WriteResult writeTo(int fd, const Producer& produce) { return produceInto(fd, produce); }
+
 }  // namespace tesvel::fileio

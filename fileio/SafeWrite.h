@@ -44,4 +44,7 @@ WriteResult writeFile(const std::filesystem::path& path, const Producer& produce
 WriteResult writeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                       FifoWithoutReader fifo);
 
+// Writes to a descriptor that is already open, such as standard output, in large blocks.
+WriteResult writeTo(int fd, const Producer& produce);
+
 }  // namespace tesvel::fileio

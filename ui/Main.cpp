@@ -3,9 +3,13 @@
 #include "ui/RGB_Colo.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <chrono>
 #include <memory>
+
+#include <pwd.h>
+#include <unistd.h>
 
 TForm1* Form1 = nullptr;
 
@@ -17,11 +21,13 @@ tesvel::RandomEngine& randomGenerator() {
 void Randomize() { randomGenerator().seed(tesvel::seedFromTime(std::chrono::system_clock::now())); }
 
 QString tempBmpPath() {
-#ifdef Q_OS_WIN
-    return QStringLiteral("C:\\Temp.BMP");
-#else
-    return QDir::home().filePath(QStringLiteral("Temp.BMP"));
-#endif
+    QString home = QFile::decodeName(qgetenv("HOME"));
+    if (home.isEmpty()) {
+        // Qt would take the root folder; the user's home is in the password database.
+        const passwd* user = getpwuid(getuid());
+        home = user != nullptr ? QFile::decodeName(user->pw_dir) : QDir::homePath();
+    }
+    return QDir(home).filePath(QStringLiteral("Temp.BMP"));
 }
 
 TForm1::TForm1(QWidget* parent) : TForm(parent) { setupUi(this); }

@@ -15,8 +15,8 @@ tesvel::RandomEngine& randomGenerator();
 // Seeds the generator from the time of day; called once at start-up.
 void Randomize();
 
-// The one fixed file that "Save temp.bmp" overwrites: C:\Temp.BMP on Windows, Temp.BMP in the
-// user's home folder elsewhere.
+// The one fixed file that "Save temp.bmp" overwrites: Temp.BMP in the user's home folder, from
+// HOME or, where that is unset, from the password database.
 QString tempBmpPath();
 
 // The main window: nine seed swatches, the commands, and the image view below them.

@@ -9,7 +9,14 @@ namespace tesvel::cli {
 namespace {
 
 std::variant<Options, UsageError> parse(const std::vector<std::string_view>& arguments) {
-    return parseOptions(arguments);
+    std::vector<std::string> owned{"tesvel-render"};
+    owned.insert(owned.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : owned) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    return parseOptions(static_cast<int>(owned.size()), argv.data());
 }
 
 const std::vector<std::string_view> NineColours{
@@ -42,6 +49,52 @@ TEST(OptionsTest, ReadsNineColoursInReadingOrderAndEveryOption) {
     EXPECT_EQ(preset.seed, 42U);
     EXPECT_EQ(preset.output, "-");
     EXPECT_EQ(preset.format, Format::Bmp);
+}
+
+TEST(OptionsTest, TakesEveryGnuFormOfAnOption) {
+    for (const std::vector<std::string_view>& arguments :
+         std::initializer_list<std::vector<std::string_view>>{
+             {"-s", "30x20"}, {"-s30x20"}, {"--size", "30x20"}, {"--size=30x20"}, {"--si=30x20"}}) {
+        const auto parsed = parse(arguments);
+        ASSERT_TRUE(std::holds_alternative<Options>(parsed)) << arguments.front();
+        EXPECT_EQ(std::get<Options>(parsed).width, 30) << arguments.front();
+        EXPECT_EQ(std::get<Options>(parsed).height, 20) << arguments.front();
+    }
+    const Options output =
+        std::get<Options>(parse({"--output=a.png", "-ob.png", "--preset", "random4", "--seed=7"}));
+    EXPECT_EQ(output.output, "b.png") << "the last one counts";
+    EXPECT_EQ(output.seed, 7U);
+}
+
+TEST(OptionsTest, ColoursMayComeAmongTheOptionsAndAfterTheDoubleDash) {
+    std::vector<std::string_view> arguments{NineColours.begin(), NineColours.begin() + 4};
+    arguments.insert(arguments.end(), {"-s", "5x5"});
+    arguments.insert(arguments.end(), NineColours.begin() + 4, NineColours.end() - 1);
+    arguments.insert(arguments.end(), {"--", NineColours.back()});
+    const Options options = std::get<Options>(parse(arguments));
+    EXPECT_EQ(options.width, 5);
+    EXPECT_EQ(options.colors.DR, rgb(3, 0, 0));
+
+    const auto dashed = parse({"--", "-s", "5x5"});
+    ASSERT_TRUE(std::holds_alternative<UsageError>(dashed));
+    EXPECT_NE(std::get<UsageError>(dashed).message.find("'-s' is not #RRGGBB"), std::string::npos)
+        << "after -- an option is a colour";
+}
+
+TEST(OptionsTest, TheFormatComesFromTheNameUnlessGiven) {
+    struct Case {
+        std::vector<std::string_view> arguments;
+        Format format;
+    };
+    for (const Case& c :
+         {Case{{"-o", "a.BMP"}, Format::Bmp}, Case{{"-o", "a.Png"}, Format::Png},
+          Case{{"-o", "-"}, Format::Bmp}, Case{{"--format", "png", "-o", "-"}, Format::Png},
+          Case{{"--format=bmp", "-o", "/dev/null"}, Format::Bmp},
+          Case{{"--format", "png", "-o", "picture.bmp"}, Format::Png}}) {
+        const auto parsed = parse(c.arguments);
+        ASSERT_TRUE(std::holds_alternative<Options>(parsed)) << c.arguments.back();
+        EXPECT_EQ(std::get<Options>(parsed).format, c.format) << c.arguments.back();
+    }
 }
 
 TEST(OptionsTest, SizesRunFromOneByOneToTheLimit) {
@@ -81,20 +134,28 @@ std::vector<std::string_view> colours(std::size_t count) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UsageErrorTest,
-    testing::Values(UsageCase{{"#12345G"}, "#12345G"}, UsageCase{{"#1234567"}, "#1234567"},
-                    UsageCase{{"12345"}, "12345"}, UsageCase{colours(8), "8 given"},
-                    UsageCase{colours(10), "one too many"}, UsageCase{{"-s", "0x100"}, "0x100"},
-                    UsageCase{{"-s", "16385x10"}, "16385x10"}, UsageCase{{"-s", "200"}, "'200'"},
-                    UsageCase{{"-s", "ax1"}, "ax1"}, UsageCase{{"-s", "-5x5"}, "-5x5"},
-                    UsageCase{{"-s"}, "-s"}, UsageCase{{"--frobnicate"}, "--frobnicate"},
-                    UsageCase{{"--preset", "random5"}, "random5"},
-                    UsageCase{{"--preset"}, "--preset"}, UsageCase{{"--seed", "x12"}, "x12"},
-                    UsageCase{{"--seed", "-1"}, "-1"},
-                    UsageCase{{"--seed", "4294967296"}, "4294967296"},
-                    UsageCase{{"-o", "picture.jpg"}, "picture.jpg"}, UsageCase{{"-o"}, "-o"},
-                    UsageCase{{"--preset", "random9", "#000000", "#000000", "#000000", "#000000",
-                               "#000000", "#000000", "#000000", "#000000", "#000000"},
-                              "--preset"}));
+    testing::Values(
+        UsageCase{{"#12345G"}, "#12345G"}, UsageCase{{"#1234567"}, "#1234567"},
+        UsageCase{{"12345"}, "12345"}, UsageCase{colours(8), "8 given"},
+        UsageCase{colours(10), "one too many"}, UsageCase{{"-s", "0x100"}, "0x100"},
+        UsageCase{{"-s", "16385x10"}, "'16385x10' is larger than 16384x16384"},
+        UsageCase{{"-s", "99999999999x1"}, "'99999999999x1' is larger than 16384x16384"},
+        UsageCase{{"-s", "0x100"}, "'0x100' is smaller than 1x1"},
+        UsageCase{{"-s", "200"}, "'200' is not WxH"},
+        UsageCase{{"--size"}, "'--size' needs a size"}, UsageCase{{"-x"}, "unknown option '-x'"},
+        UsageCase{{"--help=yes"}, "'--help'"}, UsageCase{{"--format", "gif"}, "'gif'"},
+        UsageCase{{"--format"}, "--format"}, UsageCase{{"-o", "picture"}, "'picture'"},
+        UsageCase{{"--preset", "x\ny"}, "$'x\\ny'"},
+        UsageCase{{"-o", "line\nbreak.gif"}, "$'line\\nbreak.gif'"},
+        UsageCase{{"--seed", "5"}, "'--seed' needs '--preset'"}, UsageCase{{"-s", "ax1"}, "ax1"},
+        UsageCase{{"-s", "-5x5"}, "-5x5"}, UsageCase{{"-s"}, "-s"},
+        UsageCase{{"--frobnicate"}, "--frobnicate"}, UsageCase{{"--preset", "random5"}, "random5"},
+        UsageCase{{"--preset"}, "--preset"}, UsageCase{{"--seed", "x12"}, "x12"},
+        UsageCase{{"--seed", "-1"}, "-1"}, UsageCase{{"--seed", "4294967296"}, "4294967296"},
+        UsageCase{{"-o", "picture.jpg"}, "picture.jpg"}, UsageCase{{"-o"}, "-o"},
+        UsageCase{{"--preset", "random9", "#000000", "#000000", "#000000", "#000000", "#000000",
+                   "#000000", "#000000", "#000000", "#000000"},
+                  "--preset"}));
 
 }  // namespace
 }  // namespace tesvel::cli

@@ -1,5 +1,7 @@
 #include "cli/Progress.h"
 
+#include "tests/support/Files.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,30 +10,27 @@
 namespace tesvel::cli {
 namespace {
 
-std::string drawn(std::FILE* file) {
-    std::rewind(file);
-    std::string text;
-    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {
-        text += static_cast<char>(c);
-    }
-    return text;
-}
-
-TEST(ProgressBarTest, RedrawsOnlyWhenThePercentageMovesAndEndsTheLine) {
+TEST(ProgressBarTest, EachStageRedrawsOnlyWhenThePercentageMovesAndEndsItsLine) {
     std::FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);
-    ProgressBar bar(file, 2000);
+    ProgressBar bar(file);
+    bar.start("rendering", 2000);
     bar.update(1000);
     bar.update(1001);
-    bar.update(1500);
+    bar.update(2000);
+    bar.start("writing", 4);
+    bar.update(3);
     bar.finish();
-    const std::string text = drawn(file);
+    const std::string text = test::contentOf(file);
     std::fclose(file);
 
     EXPECT_EQ(text,
+              "\rrendering [........................................]   0%"
               "\rrendering [####################....................]  50%"
-              "\rrendering [##############################..........]  75%"
-              "\rrendering [########################################] 100%\n");
+              "\rrendering [########################################] 100%\n"
+              "\rwriting   [........................................]   0%"
+              "\rwriting   [##############################..........]  75%"
+              "\rwriting   [########################################] 100%\n");
 }
 
 }  // namespace

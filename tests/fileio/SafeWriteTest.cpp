@@ -1,5 +1,6 @@
 #include "fileio/SafeWrite.h"
 
+#include "tests/support/Files.h"
 #include "tests/support/TinyDisk.h"
 #include "tests/support/Unprivileged.h"
 
@@ -7,7 +8,6 @@
 
 #include <cerrno>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -22,10 +22,7 @@ namespace fs = std::filesystem;
 using test::TinyDisk;
 using test::UnprivilegedScope;
 
-std::string contentOf(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test::contentOf;
 
 void put(const fs::path& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
@@ -43,13 +40,7 @@ WriteResult write(const fs::path& path, const std::string& content,
 // A fresh folder under /tmp that every user may enter.
 class SafeWriteTest : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string name = (fs::temp_directory_path() / "safe-write-XXXXXX").string();
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        folder_ = name;
-        fs::permissions(folder_, fs::perms::all);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
+    void SetUp() override { fs::permissions(folder_, fs::perms::all); }
 
     fs::path at(const std::string& name) const { return folder_ / name; }
 
@@ -63,7 +54,8 @@ protected:
         return found;
     }
 
-    fs::path folder_;
+    test::TemporaryFolder temporary_{"safe-write"};
+    const fs::path& folder_ = temporary_.path();
 };
 
 TEST_F(SafeWriteTest, WritesANewFileAndReplacesAnOldOneKeepingItsPermissions) {

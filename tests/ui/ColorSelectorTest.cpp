@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <array>
 #include <functional>
@@ -192,6 +193,58 @@ TEST_F(ColorSelectorTest, EachOfTheNineSwatchesTakesTheDialogsColour) {
             EXPECT_EQ(nine[later]->Color(), rgb(1, 2, 3)) << "only the clicked swatch changes";
         }
     }
+}
+
+// A wheel turn, as the window system sends it over the middle of a widget.
+void turnWheel(QWidget* widget, int degrees) {
+    const QPointF middle = QRectF(widget->rect()).center();
+    QWheelEvent wheel(middle, widget->mapToGlobal(middle), QPoint(), QPoint(0, degrees * 8),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &wheel);
+}
+
+TEST_F(ColorSelectorTest, TheWheelTurnsAsOnAnyQtScrollBarWhileTheArrowKeysFollowTheArrow) {
+    QScrollBar stock(Qt::Horizontal);
+    stock.setRange(0, 4);
+    stock.setSingleStep(1);
+    stock.setPageStep(1);
+    stock.setValue(2);
+    select(form().CCPanel, [&](TForm2& dialog) {
+        setPosition(dialog.ScrollBar1, 2);
+        for (const int degrees : {-15, -15, 15, 15, 15}) {
+            turnWheel(dialog.ScrollBar1, degrees);
+            turnWheel(&stock, degrees);
+            EXPECT_EQ(dialog.ScrollBar1->Position(), stock.value()) << degrees;
+        }
+        EXPECT_NE(stock.value(), 2) << "the wheel moved it";
+
+        setPosition(dialog.ScrollBar2, 2);
+        QTest::keyClick(dialog.ScrollBar2, Qt::Key_Right);
+        EXPECT_EQ(dialog.ScrollBar2->Position(), 3);
+        QTest::keyClick(dialog.ScrollBar2, Qt::Key_Left);
+        QTest::keyClick(dialog.ScrollBar2, Qt::Key_Left);
+        EXPECT_EQ(dialog.ScrollBar2->Position(), 1);
+        ok(dialog);
+    });
+}
+
+TEST_F(ColorSelectorTest, EnterPressesTheFocusedOkButAnywhereElseDoesNothing) {
+    select(form().ULPanel, [](TForm2& dialog) {
+        for (QWidget* bar : {dialog.ScrollBar1, dialog.ScrollBar2, dialog.ScrollBar3}) {
+            bar->setFocus();
+            QTest::keyClick(bar, Qt::Key_Return);
+            QTest::keyClick(bar, Qt::Key_Enter);
+            EXPECT_TRUE(dialog.isVisible()) << bar->objectName().toStdString();
+        }
+        setPosition(dialog.ScrollBar3, 4);
+        dialog.Button1->setFocus();
+        QTest::keyClick(dialog.Button1, Qt::Key_Return);
+        EXPECT_FALSE(dialog.isVisible()) << "Enter on OK closes the dialog";
+        if (dialog.isVisible()) {
+            ok(dialog);
+        }
+    });
+    EXPECT_EQ(form().ULPanel->Color(), rgb(0, 0, 255)) << "closed by Enter on OK";
 }
 
 }  // namespace

@@ -176,6 +176,17 @@ TEST_F(SaveTest, AFailedFinalRenameKeepsTheOldFileAndSaysSo) {
         << "the new file is not left beside it";
 }
 
+TEST_F(SaveTest, AFifoThatNobodyReadsIsRefusedAtOnceAndKept) {
+    ASSERT_EQ(mkfifo(target().toLocal8Bit().constData(), 0600), 0);
+    click(form().SpeedButton1);
+    const std::optional<Box> box = save();
+    ASSERT_TRUE(box.has_value()) << "the save did not wait for a reader";
+    EXPECT_EQ(box->text, cannotCreate());
+    struct stat status {};
+    ASSERT_EQ(stat(target().toLocal8Bit().constData(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode)) << "still a FIFO";
+}
+
 TEST_F(SaveTest, FullDiskKeepsThePreviousFileExactly) {
     // 160 KiB: room for the old file and a filler, not for the new file beside them.
     TinyDisk disk(homePath().toStdString(), 160);

@@ -4,6 +4,9 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <stdexcept>
 
 namespace {
@@ -25,6 +28,13 @@ TEST_F(StartupTest, TheWindowsCloseCommandEndsTheProgramWithZero) {
     EXPECT_FALSE(QFile::exists(tempBmpPath()));
 }
 
+TEST_F(StartupTest, WithoutHomeTheFixedFileIsInTheUsersHomeFromThePasswordDatabase) {
+    const passwd* user = getpwuid(getuid());
+    ASSERT_NE(user, nullptr);
+    qunsetenv("HOME");
+    EXPECT_EQ(tempBmpPath(), QString::fromLocal8Bit(user->pw_dir) + "/Temp.BMP");
+}
+
 TEST(StartupFailureTest, AFailureWhileCreatingFormsShowsApplicationErrorAndGivesOne) {
     const auto application = makeApplication();
     int result = -1;
@@ -37,20 +47,47 @@ TEST(StartupFailureTest, AFailureWhileCreatingFormsShowsApplicationErrorAndGives
     EXPECT_EQ(box->text, "Resource TForm1 not found");
 }
 
-TEST(StartupFailureTest, WithoutADisplayTheProgramSaysSoAndGivesOne) {
-    QProcess program;
+struct PlatformCase {
+    QStringList environment;  // NAME=value, over an environment without any display settings
+    QStringList arguments;
+    QByteArray line;
+};
+
+void PrintTo(const PlatformCase& c, std::ostream* out) {
+    *out << (c.environment + c.arguments).join(' ').toStdString();
+}
+
+class PlatformFailureTest : public testing::TestWithParam<PlatformCase> {};
+
+TEST_P(PlatformFailureTest, SaysWhatWasTriedInOneLineAndGivesOne) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
         environment.remove(name);
     }
+    for (const QString& setting : GetParam().environment) {
+        environment.insert(setting.section('=', 0, 0), setting.section('=', 1));
+    }
+    QProcess program;
     program.setProcessEnvironment(environment);
-    program.start(TESVEL_BINARY, {});
+    program.start(TESVEL_BINARY, GetParam().arguments);
     ASSERT_TRUE(program.waitForFinished(30'000));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "no abort";
     EXPECT_EQ(program.exitCode(), 1);
-    const QByteArray error = program.readAllStandardError();
-    EXPECT_EQ(error.count('\n'), 1) << error.toStdString();
-    EXPECT_TRUE(error.contains("no display")) << error.toStdString();
+    EXPECT_EQ(program.readAllStandardError(), "tesvel: " + GetParam().line + "\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Platforms, PlatformFailureTest,
+    testing::Values(PlatformCase{{}, {}, "cannot connect to a display: DISPLAY is not set"},
+                    PlatformCase{{"DISPLAY=:55"}, {}, "cannot connect to display :55"},
+                    PlatformCase{{"QT_QPA_PLATFORM=xcb", "DISPLAY=:55"},
+                                 {"-display", ":56"},
+                                 "cannot connect to display :56"},
+                    PlatformCase{{"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=nowhere"},
+                                 {},
+                                 "cannot connect to Wayland display nowhere"},
+                    PlatformCase{{"QT_QPA_PLATFORM=offscreen"},
+                                 {"-platform", "bogus"},
+                                 "cannot start the Qt platform 'bogus'"}));
 
 }  // namespace

@@ -48,6 +48,9 @@ QImage TBitmap::ToImage() const {
         return {};
     }
     QImage image(width_, height_, QImage::Format_RGB32);
+    if (image.isNull()) {
+        return {};  // no memory for it
+    }
     for (int y = 0; y < height_; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (const tesvel::ColorValue color : raster_->row(y)) {

@@ -47,7 +47,8 @@ public:
     // Called whenever the content changes, so that a view can schedule its paint.
     void SetOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
 
-    // The pixels for the screen; a null image while the bitmap is empty.
+    // The pixels for the screen; a null image while the bitmap is empty or when there is no
+    // memory for the copy.
     QImage ToImage() const;
 
 private:

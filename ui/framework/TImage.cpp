@@ -9,6 +9,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <new>
+
 TBitmap& TPicture::SetBitmap(std::unique_ptr<TBitmap> bitmap) {
     bitmap_ = std::move(bitmap);
     bitmap_->SetOnChange(onChange_);
@@ -85,6 +87,9 @@ QRect differingPixels(const QImage& a, const QImage& b) {
 void TImage::Repaint() {
     const TBitmap* bitmap = picture_.Bitmap();
     const QImage current = bitmap != nullptr ? bitmap->ToImage() : QImage();
+    if (bitmap != nullptr && !bitmap->Empty() && current.isNull()) {
+        throw std::bad_alloc();  // shown as the failure of the handler that asked
+    }
     if (shown_.isNull() || current.isNull() || shown_.size() != current.size()) {
         repaint();
     } else if (const QRect changed = differingPixels(shown_, current); !changed.isEmpty()) {
@@ -118,6 +123,10 @@ void TImage::paintEvent(QPaintEvent* event) {
         return;
     }
     const QImage image = frame_ != nullptr ? *frame_ : bitmap->ToImage();
+    if (image.isNull()) {
+        shown_ = QImage();
+        return;  // no memory for the copy: the view stays as it was
+    }
     QPainter painter(this);
     painter.drawImage(stretch_ ? rect() : image.rect(), image);
     // After a partial paint the screen shows a mix; the next repaint-now paints everything.

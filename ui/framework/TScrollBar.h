@@ -14,4 +14,7 @@ public:
 
 signals:
     void Change(QObject* Sender);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };

@@ -1,0 +1,56 @@
+#include "cli/Quote.h"
+
+#include <algorithm>
+#include <array>
+
+namespace tesvel::cli {
+
+namespace {
+
+bool isControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+}  // namespace
+
+std::string shellQuoted(std::string_view text) {
+    if (std::none_of(text.begin(), text.end(), [](unsigned char c) { return isControl(c); })) {
+        std::string result = "'";
+        for (const char c : text) {
+            result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        }
+        return result + "'";
+    }
+    std::string result = "$'";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+            case '\n':
+                result += "\\n";
+                break;
+            case '\t':
+                result += "\\t";
+                break;
+            case '\r':
+                result += "\\r";
+                break;
+            case '\\':
+                result += "\\\\";
+                break;
+            case '\'':
+                result += "\\'";
+                break;
+            default:
+                if (isControl(byte)) {
+                    constexpr std::array<char, 16> hex{'0', '1', '2', '3', '4', '5', '6', '7',
+                                                       '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
+                    result += "\\x";
+                    result += hex[byte >> 4];
+                    result += hex[byte & 0xF];
+                } else {
+                    result += c;
+                }
+        }
+    }
+    return result + "'";
+}
+
+}  // namespace tesvel::cli

@@ -1,0 +1,170 @@
+// Every way tesvel-render can fail: the exit code, the one line it prints, and a folder left
+// exactly as it was, with no file written, no old file changed and nothing left beside it.
+#include "tests/cli/Runner.h"
+#include "tests/support/Files.h"
+#include "tests/support/TinyDisk.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace tesvel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Finished;
+
+// Each entry's name with its content, or "<folder>" for a folder.
+std::map<std::string, std::string> snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> entries;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        entries[entry.path().filename().string()] =
+            entry.is_directory()
+                ? "<folder>"
+                : std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return entries;
+}
+
+void standardOutputTo(int fd) {
+    dup2(fd, STDOUT_FILENO);
+    close(fd);
+}
+
+struct FailureCase {
+    const char* what;
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string message;  // the line after "tesvel-render: "
+    std::function<void(const fs::path& folder)> arrange = {};
+    std::function<void()> inChild = {};
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.what; }
+
+class FailureTest : public testing::TestWithParam<FailureCase> {
+protected:
+    void SetUp() override { std::ofstream(folder_ / "old.bmp") << "an older picture"; }
+
+    void expectFailure(const FailureCase& c) {
+        if (c.arrange) {
+            c.arrange(folder_);
+        }
+        const auto before = snapshot(folder_);
+        const Finished run = test::runRenderer(folder_, c.arguments, c.inChild);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.error;
+        EXPECT_EQ(run.error, "tesvel-render: " + c.message + "\n");
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(snapshot(folder_), before) << "the folder is as it was";
+    }
+
+    test::TemporaryFolder temporary_{"render-failure"};
+    const fs::path& folder_ = temporary_.path();
+};
+
+TEST_P(FailureTest, ExitsWithItsCodeAndOneLineAndTouchesNothing) { expectFailure(GetParam()); }
+
+const std::string SeeHelp = " (see 'tesvel-render --help')";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailureTest,
+    testing::Values(
+        FailureCase{"a size past the limit",
+                    {"-s", "99999999999x1", "-o", "old.bmp"},
+                    2,
+                    "size '99999999999x1' is larger than 16384x16384" + SeeHelp},
+        FailureCase{"a seed without a preset",
+                    {"--seed", "4", "-o", "old.bmp"},
+                    2,
+                    "option '--seed' needs '--preset'" + SeeHelp},
+        FailureCase{"a name without a known ending",
+                    {"-o", "old"},
+                    2,
+                    "cannot tell the format of 'old': end it in .bmp or .png, or give '--format'" +
+                        SeeHelp},
+        FailureCase{
+            "image data for a terminal",
+            {"-o", "-"},
+            2,
+            "'-o -' would write image data to a terminal: redirect it or give a file" + SeeHelp,
+            {},
+            [] {
+                int terminal = -1;
+                int user = -1;
+                if (openpty(&terminal, &user, nullptr, nullptr, nullptr) == 0) {
+                    // Nobody reads the terminal: a write that got through fails
+                    // instead of waiting.
+                    fcntl(user, F_SETFL, O_NONBLOCK);
+                    standardOutputTo(user);
+                }
+            }},
+        FailureCase{"a missing folder",
+                    {"-o", "no/such/old.bmp"},
+                    1,
+                    "cannot write 'no/such/old.bmp': No such file or directory"},
+        FailureCase{"a name with a newline",
+                    {"-o", "no/such\nold.bmp"},
+                    1,
+                    "cannot write $'no/such\\nold.bmp': No such file or directory"},
+        FailureCase{"a folder in the file's place",
+                    {"-o", "folder.png"},
+                    1,
+                    "cannot write 'folder.png': Is a directory",
+                    [](const fs::path& folder) { fs::create_directory(folder / "folder.png"); }},
+        FailureCase{"a full device",
+                    {"--format", "bmp", "-o", "/dev/full"},
+                    1,
+                    "cannot write '/dev/full': No space left on device"},
+        FailureCase{"a full standard output",
+                    {"-o", "-"},
+                    1,
+                    "cannot write to standard output: No space left on device",
+                    {},
+                    [] { standardOutputTo(open("/dev/full", O_WRONLY)); }}));
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool AddressSanitizer = true;
+#else
+constexpr bool AddressSanitizer = false;
+#endif
+
+TEST_F(FailureTest, TooLittleMemoryIsSaidPlainly) {
+    if (AddressSanitizer) {
+        GTEST_SKIP() << "the address sanitizer cannot start in 100 MiB";
+    }
+    expectFailure({"a 100 MiB limit",
+                   {"-s", "6000x6000", "-o", "old.png"},
+                   1,
+                   "not enough memory for a 6000x6000 image",
+                   {},
+                   [] {
+                       const rlimit limit{100 << 20, 100 << 20};
+                       setrlimit(RLIMIT_AS, &limit);
+                   }});
+}
+
+// A real file system that fills up, holding an older output of each format.
+TEST_F(FailureTest, AFullDiskKeepsTheOldFileOfEitherFormat) {
+    test::TinyDisk disk(folder_.string(), 64);
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+    }
+    std::ofstream(folder_ / "old.bmp") << std::string(40'000, 'b');
+    expectFailure({"BMP", {"-o", "old.bmp"}, 1, "cannot write 'old.bmp': No space left on device"});
+    fs::remove(folder_ / "old.bmp");
+    std::ofstream(folder_ / "old.png") << std::string(40'000, 'p');
+    expectFailure({"PNG",
+                   {"-s", "1000x1000", "--preset", "random9", "--seed", "1", "-o", "old.png"},
+                   1,
+                   "cannot write 'old.png': No space left on device"});
+}
+
+}  // namespace
+}  // namespace tesvel

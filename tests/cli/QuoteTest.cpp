@@ -1,0 +1,23 @@
+#include "cli/Quote.h"
+
+#include <gtest/gtest.h>
+
+namespace tesvel::cli {
+namespace {
+
+TEST(QuoteTest, PlainNamesInSingleQuotesControlCharactersEscaped) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"out.bmp", "'out.bmp'"},
+        {"it's.bmp", "'it'\\''s.bmp'"},
+        {"\xff.png", "'\xff.png'"},
+        {"a\nb.bmp", "$'a\\nb.bmp'"},
+        {"tab\there\x01\x7f", "$'tab\\there\\x01\\x7f'"},
+        {"back\\slash\nit's", "$'back\\\\slash\\nit\\'s'"},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(shellQuoted(text), expected);
+    }
+}
+
+}  // namespace
+}  // namespace tesvel::cli

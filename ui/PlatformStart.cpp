@@ -1,0 +1,81 @@
+#include "ui/PlatformStart.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+namespace {
+
+PlatformStart* active = nullptr;
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// The value of a Qt option such as "-platform NAME", also spelled "--platform NAME".
+std::string optionValue(int argc, char** argv, std::string_view option) {
+    std::string value;
+    for (int i = 1; i + 1 < argc; ++i) {
+        std::string_view argument = argv[i];
+        if (argument.starts_with("--")) {
+            argument.remove_prefix(1);
+        }
+        if (argument == option) {
+            value = argv[i + 1];
+        }
+    }
+    return value;
+}
+
+}  // namespace
+
+std::string PlatformStart::failureLine(const std::string& platform, const std::string& display,
+                                       const std::string& waylandDisplay) {
+    // "xcb:option=value" names the platform before the colon; Debian's default is xcb.
+    const std::string name = platform.empty() ? "xcb" : platform.substr(0, platform.find(':'));
+    if (name == "xcb") {
+        return display.empty() ? "cannot connect to a display: DISPLAY is not set"
+                               : "cannot connect to display " + display;
+    }
+    if (name.starts_with("wayland")) {
+        return "cannot connect to Wayland display " +
+               (waylandDisplay.empty() ? std::string("wayland-0") : waylandDisplay);
+    }
+    return "cannot start the Qt platform '" + platform + "'";
+}
+
+PlatformStart::PlatformStart(int argc, char** argv) {
+    std::string platform = optionValue(argc, argv, "-platform");
+    if (platform.empty()) {
+        platform = environment("QT_QPA_PLATFORM");
+    }
+    std::string display = optionValue(argc, argv, "-display");
+    if (display.empty()) {
+        display = environment("DISPLAY");
+    }
+    failure_ = failureLine(platform, display, environment("WAYLAND_DISPLAY"));
+    active = this;
+    previous_ = qInstallMessageHandler(handle);
+}
+
+PlatformStart::~PlatformStart() {
+    qInstallMessageHandler(previous_);
+    active = nullptr;
+    for (const auto& [type, message] : heldBack_) {
+        previous_(type, QMessageLogContext(), message);
+    }
+}
+
+void PlatformStart::handle(QtMsgType type, const QMessageLogContext& context,
+                           const QString& message) {
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr, "tesvel: %s\n", active->failure_.c_str());
+        std::_Exit(1);
+    }
+    if (type == QtDebugMsg) {
+        active->previous_(type, context, message);
+        return;
+    }
+    active->heldBack_.emplace_back(type, message);
+}
