@@ -1,5 +1,6 @@
 #include "ui/Main.h"
 
+#include "ui/ProgramIcon.h"
 #include "ui/RGB_Colo.h"
 
 #include <QDir>
@@ -30,7 +31,10 @@ QString tempBmpPath() {
     return QDir(home).filePath(QStringLiteral("Temp.BMP"));
 }
 
-TForm1::TForm1(QWidget* parent) : TForm(parent) { setupUi(this); }
+TForm1::TForm1(QWidget* parent) : TForm(parent) {
+    setupUi(this);
+    setWindowIcon(programIcon());
+}
 
 void TForm1::CreateTesvel(QObject*) {
     TBitmap& bitmap = Image1->Picture().SetBitmap(std::make_unique<TBitmap>());

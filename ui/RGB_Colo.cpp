@@ -1,5 +1,7 @@
 #include "ui/RGB_Colo.h"
 
+#include "ui/ProgramIcon.h"
+
 TForm2* Form2 = nullptr;
 
 namespace {
@@ -12,7 +14,10 @@ int level(int position) {
 
 }  // namespace
 
-TForm2::TForm2(QWidget* parent) : TForm(parent) { setupUi(this); }
+TForm2::TForm2(QWidget* parent) : TForm(parent) {
+    setupUi(this);
+    setWindowIcon(programIcon());
+}
 
 void TForm2::ScrollBarChange(QObject*) {
     SelectedColor = tesvel::rgb(level(ScrollBar1->Position()), level(ScrollBar2->Position()),

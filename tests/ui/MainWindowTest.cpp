@@ -203,4 +203,11 @@ TEST_F(MainWindowTest, EscapeChangesNothing) {
     EXPECT_FALSE(Form2->isVisible());
 }
 
+TEST_F(MainWindowTest, BothWindowsShowTheProgramsIcon) {
+    for (const QWidget* window : std::initializer_list<const QWidget*>{&form(), Form2}) {
+        EXPECT_FALSE(window->windowIcon().pixmap(32, 32).isNull())
+            << window->objectName().toStdString();
+    }
+}
+
 }  // namespace
