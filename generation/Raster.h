@@ -36,6 +36,9 @@ public:
     std::span<const ColorValue> row(int y) const noexcept {
         return {pixels_.data() + index(0, y), static_cast<std::size_t>(width_)};
     }
+    std::span<ColorValue> row(int y) noexcept {
+        return {pixels_.data() + index(0, y), static_cast<std::size_t>(width_)};
+    }
 
     friend bool operator==(const Raster&, const Raster&) = default;
 

@@ -11,6 +11,14 @@ namespace {
 
 constexpr bool splits(int x1, int y1, int x2, int y2) { return x2 - x1 >= 2 || y2 - y1 >= 2; }
 
+void FillMidpoint(Raster& raster, int xa, int ya, int xm, int ym, int xb, int yb) {
+    if (raster.pixel(xm, ym) != Black) {
+        return;
+    }
+    const std::array ends{raster.pixel(xa, ya), raster.pixel(xb, yb)};
+    raster.setPixel(xm, ym, AverageColor(ends, 2));
+}
+
 // Carries the raster, the counter and the hook through the recursion so that each level
 // holds only its own coordinates.
 class Subdivider {
@@ -30,16 +38,7 @@ private:
         deepest_ = std::max(deepest_, depth);
         const int mx = (x1 + x2) / 2;
         const int my = (y1 + y2) / 2;
-
-        FillMidpoint(x1, y1, mx, y1, x2, y1);
-        FillMidpoint(x2, y1, x2, my, x2, y2);
-        FillMidpoint(x1, y2, mx, y2, x2, y2);
-        FillMidpoint(x1, y1, x1, my, x1, y2);
-        if (raster_.pixel(mx, my) == Black) {
-            const std::array corners{raster_.pixel(x1, y1), raster_.pixel(x2, y1),
-                                     raster_.pixel(x2, y2), raster_.pixel(x1, y2)};
-            raster_.setPixel(mx, my, AverageColor(corners, 4));
-        }
+        fillMidpoints(raster_, {x1, y1, x2, y2});
 
         visit(x1, y1, mx, my, depth + 1);
         visit(mx, y1, x2, my, depth + 1);
@@ -58,14 +57,6 @@ private:
         if (splits(x1, y1, x2, y2)) {
             step(x1, y1, x2, y2, depth);
         }
-    }
-
-    void FillMidpoint(int xa, int ya, int xm, int ym, int xb, int yb) {
-        if (raster_.pixel(xm, ym) != Black) {
-            return;
-        }
-        const std::array ends{raster_.pixel(xa, ya), raster_.pixel(xb, yb)};
-        raster_.setPixel(xm, ym, AverageColor(ends, 2));
     }
 
     Raster& raster_;
@@ -95,6 +86,20 @@ std::int64_t stepsOfShape(int width, int height,
 }
 
 }  // namespace
+
+void fillMidpoints(Raster& raster, Rect r) {
+    const int mx = (r.x1 + r.x2) / 2;
+    const int my = (r.y1 + r.y2) / 2;
+    FillMidpoint(raster, r.x1, r.y1, mx, r.y1, r.x2, r.y1);
+    FillMidpoint(raster, r.x2, r.y1, r.x2, my, r.x2, r.y2);
+    FillMidpoint(raster, r.x1, r.y2, mx, r.y2, r.x2, r.y2);
+    FillMidpoint(raster, r.x1, r.y1, r.x1, my, r.x1, r.y2);
+    if (raster.pixel(mx, my) == Black) {
+        const std::array corners{raster.pixel(r.x1, r.y1), raster.pixel(r.x2, r.y1),
+                                 raster.pixel(r.x2, r.y2), raster.pixel(r.x1, r.y2)};
+        raster.setPixel(mx, my, AverageColor(corners, 4));
+    }
+}
 
 int Subdivide(Raster& raster, Rect rect, std::int32_t& subdivideCount,
               const ProgressHook& onProgress) {

@@ -32,6 +32,10 @@ using ProgressHook = std::function<void(std::int32_t subdivideCount)>;
 int Subdivide(Raster& raster, Rect rect, std::int32_t& subdivideCount,
               const ProgressHook& onProgress);
 
+// One step without its quadrants: the midpoints of the top, right, bottom and left edges from
+// each edge's end points, then the centre from the four corners, each only while black.
+void fillMidpoints(Raster& raster, Rect rect);
+
 // The number of steps Subdivide takes on a whole width x height raster, worked out from the
 // rectangle shapes alone (14,549 for 200 x 100).
 std::int64_t subdivideSteps(int width, int height);
