@@ -1,6 +1,8 @@
-// Renderer and encoder throughput at the window's size and at two large sizes, next to a floor:
-// one plain pass that writes every pixel of the same raster. Prints renderer / floor per size.
+// Renderer and encoder throughput at the window's size and at large sizes, next to a floor: one
+// plain pass that writes every pixel of the same raster. Prints renderer / floor per size for
+// the fast renderer on one core, and its speed-up on all the processors this process may use.
 #include "generation/Bmp.h"
+#include "generation/FastRender.h"
 #include "generation/Subdivide.h"
 
 #include <benchmark/benchmark.h>
@@ -8,6 +10,8 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -28,6 +32,17 @@ void BM_Generate(benchmark::State& state) {
     std::int32_t count = 0;
     for (auto _ : state) {
         generate(raster, Seeds, count, {});
+        benchmark::DoNotOptimize(raster.pixel(1, 1));
+    }
+    setPixelRate(state, raster);
+}
+
+// Arguments: width, height, threads.
+void BM_GenerateFast(benchmark::State& state) {
+    Raster raster(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    std::int32_t count = 0;
+    for (auto _ : state) {
+        generateFast(raster, Seeds, count, static_cast<int>(state.range(2)));
         benchmark::DoNotOptimize(raster.pixel(1, 1));
     }
     setPixelRate(state, raster);
@@ -59,13 +74,34 @@ void BM_EncodeBmp(benchmark::State& state) {
     setPixelRate(state, raster);
 }
 
-void sizes(benchmark::internal::Benchmark* b) {
+const std::vector<std::pair<int, int>> Sizes{{200, 100}, {1024, 1024}, {4096, 4096}, {16384, 8192}};
+
+void allSizes(benchmark::internal::Benchmark* b) {
+    for (const auto& [width, height] : Sizes) {
+        b->Args({width, height});
+    }
+    b->Unit(benchmark::kMicrosecond);
+}
+
+// The depth-first renderer takes seconds at the largest size; three sizes show its rate.
+void depthFirstSizes(benchmark::internal::Benchmark* b) {
     b->Args({200, 100})->Args({1024, 1024})->Args({4096, 4096})->Unit(benchmark::kMicrosecond);
 }
 
-BENCHMARK(BM_Generate)->Apply(sizes);
-BENCHMARK(BM_Floor)->Apply(sizes);
-BENCHMARK(BM_EncodeBmp)->Apply(sizes);
+void fastSizes(benchmark::internal::Benchmark* b) {
+    for (const auto& [width, height] : Sizes) {
+        b->Args({width, height, 1});
+    }
+    for (const auto& [width, height] : {Sizes[2], Sizes[3]}) {
+        b->Args({width, height, availableProcessors()});
+    }
+    b->Unit(benchmark::kMicrosecond)->UseRealTime();
+}
+
+BENCHMARK(BM_Generate)->Apply(depthFirstSizes);
+BENCHMARK(BM_GenerateFast)->Apply(fastSizes);
+BENCHMARK(BM_Floor)->Apply(allSizes);
+BENCHMARK(BM_EncodeBmp)->Apply(depthFirstSizes);
 
 // Keeps the time of every run so that main can set the renderer beside the floor.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -93,11 +129,27 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    for (const char* size : {"200/100", "1024/1024", "4096/4096"}) {
-        const auto renderer = reporter.times.find(std::string("BM_Generate/") + size);
-        const auto floor = reporter.times.find(std::string("BM_Floor/") + size);
-        if (renderer != reporter.times.end() && floor != reporter.times.end()) {
-            std::printf("renderer / floor at %s: %.1f\n", size, renderer->second / floor->second);
+    const auto time = [&](const std::string& name) {
+        const auto found = reporter.times.find(name);
+        return found != reporter.times.end() ? found->second : 0.0;
+    };
+    for (const auto& [width, height] : Sizes) {
+        const std::string size = std::to_string(width) + "/" + std::to_string(height);
+        const double floor = time("BM_Floor/" + size);
+        const double fast = time("BM_GenerateFast/" + size + "/1/real_time");
+        const double depthFirst = time("BM_Generate/" + size);
+        const double parallel = time("BM_GenerateFast/" + size + "/" +
+                                     std::to_string(availableProcessors()) + "/real_time");
+        if (floor > 0 && fast > 0) {
+            std::printf("renderer / floor at %s: %.1f\n", size.c_str(), fast / floor);
+        }
+        if (floor > 0 && depthFirst > 0) {
+            std::printf("depth-first renderer / floor at %s: %.1f\n", size.c_str(),
+                        depthFirst / floor);
+        }
+        if (fast > 0 && parallel > 0) {
+            std::printf("speed-up from 1 to %d threads at %s: %.1f\n", availableProcessors(),
+                        size.c_str(), fast / parallel);
         }
     }
     return 0;

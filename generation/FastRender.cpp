@@ -26,48 +26,53 @@ struct Side {
         int hi;
     };
 
-    explicit Side(int n) : level(static_cast<std::size_t>(n), 0) {
-        halve(0, n - 1, 1);
+    explicit Side(int n)
+        : level(static_cast<std::size_t>(n), 0), unitDepth(static_cast<std::size_t>(n), 0) {
+        std::vector<Midpoint> midpoints;
+        halve(0, n - 1, 1, midpoints);
         std::stable_sort(
             midpoints.begin(), midpoints.end(),
             [&](const Midpoint& a, const Midpoint& b) { return depthOf(a) < depthOf(b); });
-        const std::size_t deepest = midpoints.empty() ? 0 : depthOf(midpoints.back());
-        for (std::size_t depth = 0; depth <= deepest + 1; ++depth) {
-            firstOfDepth.push_back(static_cast<std::size_t>(
-                std::partition_point(midpoints.begin(), midpoints.end(),
-                                     [&](const Midpoint& m) { return depthOf(m) < depth; }) -
-                midpoints.begin()));
+        for (const Midpoint& m : midpoints) {
+            if (m.lo == m.at - 1 && m.hi == m.at + 1) {
+                unitDepth[static_cast<std::size_t>(m.at)] = static_cast<std::uint32_t>(depthOf(m));
+            } else {
+                wide.push_back(m);
+            }
         }
     }
 
-    // The midpoints made at depth `from` or later, shallowest first.
-    std::span<const Midpoint> from(std::size_t depth) const {
-        const std::size_t first =
-            depth < firstOfDepth.size() ? firstOfDepth[depth] : midpoints.size();
-        return std::span(midpoints).subspan(first);
+    // The midpoints whose parents are not their two neighbours, made at a depth or later, or at
+    // exactly that depth; shallowest first.
+    std::span<const Midpoint> wideFrom(std::size_t depth) const {
+        return {firstWide(depth), wide.end()};
     }
-    std::span<const Midpoint> at(std::size_t depth) const {
-        const std::span<const Midpoint> later = from(depth);
-        const std::size_t count = from(depth + 1).data() - later.data();
-        return later.first(count);
+    std::span<const Midpoint> wideAt(std::size_t depth) const {
+        return {firstWide(depth), firstWide(depth + 1)};
     }
 
     std::vector<std::uint8_t> level;
-    std::vector<Midpoint> midpoints;        // by depth, shallowest first
-    std::vector<std::size_t> firstOfDepth;  // the first midpoint of each depth or deeper
+    // The depth of each midpoint whose parents are its two neighbours, 0 for every other point.
+    std::vector<std::uint32_t> unitDepth;
+    std::vector<Midpoint> wide;  // the other midpoints, by depth
 
 private:
     std::size_t depthOf(const Midpoint& m) const { return level[static_cast<std::size_t>(m.at)]; }
 
-    void halve(int a, int b, std::uint8_t depth) {
+    std::vector<Midpoint>::const_iterator firstWide(std::size_t depth) const {
+        return std::partition_point(wide.begin(), wide.end(),
+                                    [&](const Midpoint& m) { return depthOf(m) < depth; });
+    }
+
+    void halve(int a, int b, std::uint8_t depth, std::vector<Midpoint>& midpoints) {
         if (b - a < 2) {
             return;
         }
         const int m = (a + b) / 2;
         level[static_cast<std::size_t>(m)] = depth;
         midpoints.push_back({m, a, b});
-        halve(a, m, static_cast<std::uint8_t>(depth + 1));
-        halve(m, b, static_cast<std::uint8_t>(depth + 1));
+        halve(a, m, static_cast<std::uint8_t>(depth + 1), midpoints);
+        halve(m, b, static_cast<std::uint8_t>(depth + 1), midpoints);
     }
 };
 
@@ -95,27 +100,40 @@ private:
     // follow from beside them.
     void finishSeedRow(int y) {
         const std::span<ColorValue> row = raster_.row(y);
-        for (const Side::Midpoint& m : columns_.from(2)) {
-            row[m.at] = mean2(row[m.lo], row[m.hi]);
-        }
+        std::vector<ColorValue> work(row.begin(), row.end());
+        fromBeside(work, row, 1);
         check(row);
     }
 
-    // Row y at depth d >= 2, between rows lo and hi.
+    // Row y at depth d >= 2, between rows lo and hi. It is put together in a scratch row and
+    // written once, by the last pass.
     void makeRow(int y, int lo, int hi, std::size_t depth) {
-        const std::span<ColorValue> row = raster_.row(y);
         const std::span<const ColorValue> up = std::as_const(raster_).row(lo);
         const std::span<const ColorValue> down = std::as_const(raster_).row(hi);
-        // Columns made earlier than this row: from above and below. The pass writes every
-        // column; the two loops after it put the others right.
-        averageRows(row.data(), up.data(), down.data(), row.size());
-        for (const Side::Midpoint& m : columns_.at(depth)) {
-            row[m.at] = mean4(up[m.lo], up[m.hi], down[m.hi], down[m.lo]);
+        thread_local std::vector<ColorValue> work;
+        work.resize(up.size());
+        // Columns made earlier than this row come from above and below, those made at the same
+        // depth from their four corners: in one pass where the corners are the neighbours.
+        // The pass writes every column; the loops after it put the others right.
+        averageRow(work.data(), up.data(), down.data(), columns_.unitDepth.data(),
+                   static_cast<std::uint32_t>(depth), work.size());
+        for (const Side::Midpoint& m : columns_.wideAt(depth)) {
+            work[m.at] = mean4(up[m.lo], up[m.hi], down[m.hi], down[m.lo]);
         }
-        for (const Side::Midpoint& m : columns_.from(depth + 1)) {
-            row[m.at] = mean2(row[m.lo], row[m.hi]);
+        fromBeside(work, raster_.row(y), depth);
+        check(raster_.row(y));
+    }
+
+    // The columns made later than the row's depth, from the two pixels beside each: first
+    // those whose parents lie further off, by depth, in place; then, on the way from `work` to
+    // `row`, those whose parents are their neighbours. No column is a parent of such a
+    // neighbour-child, so they can wait to the end.
+    void fromBeside(std::span<ColorValue> work, std::span<ColorValue> row, std::size_t depth) {
+        for (const Side::Midpoint& m : columns_.wideFrom(depth + 1)) {
+            work[m.at] = mean2(work[m.lo], work[m.hi]);
         }
-        check(row);
+        fillBetweenNeighbours(row.data(), work.data(), columns_.unitDepth.data(),
+                              static_cast<std::uint32_t>(depth), row.size());
     }
 
     void between(int a, int b, std::size_t depth) {
@@ -189,13 +207,27 @@ int availableProcessors() {
     return std::max(1, CPU_COUNT(&set));
 }
 
-__attribute__((target_clones("avx2", "default"))) void averageRows(ColorValue* result,
-                                                                   const ColorValue* a,
-                                                                   const ColorValue* b,
-                                                                   std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        result[i] = mean2(a[i], b[i]);
+__attribute__((target_clones("avx2", "default"))) void averageRow(
+    ColorValue* __restrict row, const ColorValue* __restrict up, const ColorValue* __restrict down,
+    const std::uint32_t* __restrict centreDepth, std::uint32_t depth, std::size_t count) {
+    row[0] = mean2(up[0], down[0]);
+    for (std::size_t i = 1; i + 1 < count; ++i) {
+        const ColorValue vertical = mean2(up[i], down[i]);
+        const ColorValue centre = mean4(up[i - 1], up[i + 1], down[i + 1], down[i - 1]);
+        row[i] = centreDepth[i] == depth ? centre : vertical;
     }
+    row[count - 1] = mean2(up[count - 1], down[count - 1]);
+}
+
+__attribute__((target_clones("avx2", "default"))) void fillBetweenNeighbours(
+    ColorValue* __restrict row, const ColorValue* __restrict work,
+    const std::uint32_t* __restrict childDepth, std::uint32_t depth, std::size_t count) {
+    row[0] = work[0];
+    for (std::size_t i = 1; i + 1 < count; ++i) {
+        const ColorValue between = mean2(work[i - 1], work[i + 1]);
+        row[i] = childDepth[i] > depth ? between : work[i];
+    }
+    row[count - 1] = work[count - 1];
 }
 
 RenderPath generateFast(Raster& raster, const SeedColors& seeds, std::int32_t& subdivideCount,

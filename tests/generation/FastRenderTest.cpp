@@ -141,13 +141,39 @@ TEST(PackedMeansTest, EqualAverageColorForEveryPairOfBytes) {
         b[i] = rgb(y, x, 255 - y);
     }
     // An odd count and a misaligned start reach the vector loop's remainder as well.
+    const std::vector<std::uint32_t> noCentres(a.size(), 0);
     std::vector<ColorValue> vector(a.size());
-    averageRows(vector.data() + 1, a.data() + 1, b.data() + 1, a.size() - 1);
-    averageRows(vector.data(), a.data(), b.data(), 1);
+    averageRow(vector.data() + 1, a.data() + 1, b.data() + 1, noCentres.data(), 2, a.size() - 1);
+    averageRow(vector.data(), a.data(), b.data(), noCentres.data(), 2, 1);
     for (std::size_t i = 0; i < a.size(); ++i) {
         const ColorValue expected = AverageColor(std::array{a[i], b[i]}, 2);
         ASSERT_EQ(mean2(a[i], b[i]), expected) << i;
         ASSERT_EQ(vector[i], expected) << i;
+    }
+}
+
+TEST(PackedMeansTest, TheRowPassTakesFourCornersExactlyWhereTheDepthMatches) {
+    std::mt19937 engine(8);
+    std::uniform_int_distribution<ColorValue> colour(0, White);
+    std::uniform_int_distribution<int> depth(0, 3);
+    constexpr std::size_t count = 100'003;
+    std::vector<ColorValue> up(count);
+    std::vector<ColorValue> down(count);
+    std::vector<std::uint32_t> centreDepth(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        up[i] = colour(engine);
+        down[i] = colour(engine);
+        centreDepth[i] = static_cast<std::uint32_t>(depth(engine));
+    }
+    centreDepth.front() = centreDepth.back() = 0;
+    std::vector<ColorValue> row(count);
+    averageRow(row.data(), up.data(), down.data(), centreDepth.data(), 3, count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const ColorValue expected =
+            centreDepth[i] == 3
+                ? AverageColor(std::array{up[i - 1], up[i + 1], down[i + 1], down[i - 1]}, 4)
+                : AverageColor(std::array{up[i], down[i]}, 2);
+        ASSERT_EQ(row[i], expected) << i;
     }
 }
 
