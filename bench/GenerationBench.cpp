@@ -42,7 +42,7 @@ void BM_GenerateFast(benchmark::State& state) {
     Raster raster(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     std::int32_t count = 0;
     for (auto _ : state) {
-        generateFast(raster, Seeds, count, static_cast<int>(state.range(2)));
+        generateFast(raster, Seeds, count, static_cast<int>(state.range(2)), {});
         benchmark::DoNotOptimize(raster.pixel(1, 1));
     }
     setPixelRate(state, raster);

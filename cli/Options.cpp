@@ -84,7 +84,8 @@ std::optional<Format> formatOfName(std::string_view file) {
     return std::nullopt;
 }
 
-std::optional<std::uint32_t> parseSeed(std::string_view text) {
+// A decimal number from 0 to 4294967295.
+std::optional<std::uint32_t> parseNumber(std::string_view text) {
     std::uint32_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (!allDigits(text) || error != std::errc()) {
@@ -110,14 +111,18 @@ std::optional<ColorValue> parseColor(std::string_view text) {
     return rgb(channel(0), channel(2), channel(4));
 }
 
-enum LongOnly { FormatOption = 256, PresetOption, SeedOption, VersionOption };
+enum LongOnly { FormatOption = 256, PresetOption, SeedOption, ThreadsOption, VersionOption };
 
-constexpr std::array<option, 8> LongOptions{{
+// More threads than this help nothing on any machine the program runs on.
+constexpr int MaxThreads = 1024;
+
+constexpr std::array<option, 9> LongOptions{{
     {"size", required_argument, nullptr, 's'},
     {"output", required_argument, nullptr, 'o'},
     {"format", required_argument, nullptr, FormatOption},
     {"preset", required_argument, nullptr, PresetOption},
     {"seed", required_argument, nullptr, SeedOption},
+    {"threads", required_argument, nullptr, ThreadsOption},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, VersionOption},
     {nullptr, 0, nullptr, 0},
@@ -134,6 +139,8 @@ std::string needed(int option) {
             return "bmp or png";
         case PresetOption:
             return "random4, random9 or randomwp";
+        case ThreadsOption:
+            return "a number of threads";
         default:
             return "a number";
     }
@@ -197,12 +204,21 @@ std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
                 }
                 break;
             case SeedOption:
-                options.seed = parseSeed(value);
+                options.seed = parseNumber(value);
                 if (!options.seed) {
                     return UsageError{"seed " + shellQuoted(value) +
                                       " is not a number from 0 to 4294967295"};
                 }
                 break;
+            case ThreadsOption: {
+                const std::optional<std::uint32_t> threads = parseNumber(value);
+                if (!threads || *threads < 1 || *threads > MaxThreads) {
+                    return UsageError{"threads " + shellQuoted(value) +
+                                      " is not a number from 1 to " + std::to_string(MaxThreads)};
+                }
+                options.threads = static_cast<int>(*threads);
+                break;
+            }
             case 'h':
                 options.help = true;
                 break;
@@ -270,6 +286,8 @@ Paints a smooth image from nine seed colours by recursive midpoint subdivision.
                        randomwp: a pattern symmetric about the middle row and column
       --seed=N         with --preset, makes the picture repeatable; without it the
                        seed used is printed
+      --threads=N      render and encode on N threads (default: every processor this
+                       process may run on; small images always take one)
   -h, --help           this text
       --version        the version
 

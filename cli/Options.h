@@ -21,6 +21,7 @@ struct Options {
     std::optional<Preset> preset;
     std::optional<std::uint32_t> seed;
     SeedColors colors{.UL = White, .DR = White};  // the desktop program's starting swatches
+    std::optional<int> threads;                   // none: the processors it may run on
     bool help = false;
     bool version = false;
 };

@@ -2,25 +2,34 @@
 
 #include "generation/Bmp.h"
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace tesvel::cli {
 
 std::optional<std::string> writeImage(const Raster& raster, const std::string& output,
-                                      Format format, const RowHook& onRow) {
+                                      Format format, int threads, const RowHook& onRow) {
     const fileio::Producer produce = [&](const fileio::PieceWriter& write) {
         if (format == Format::Png) {
             return writePng(raster, write, onRow);
         }
-        // The BMP goes out as its headers, then one piece a row.
-        int pieces = 0;
-        return writeBmp(raster, [&](std::span<const std::uint8_t> piece) {
-            const bool written = write(piece);
-            if (pieces++ > 0) {
-                onRow(pieces - 1);
-            }
-            return written;
-        });
+        // The BMP goes out as its headers, then blocks of whole rows.
+        const std::size_t rowBytes =
+            (bmpFileSize(raster.width(), raster.height()) - BmpHeaderSize) /
+            static_cast<std::size_t>(raster.height());
+        std::size_t written = 0;
+        return writeBmp(
+            raster,
+            [&](std::span<const std::uint8_t> piece) {
+                if (!write(piece)) {
+                    return false;
+                }
+                written += piece.size();
+                onRow(static_cast<int>((written - std::min(written, BmpHeaderSize)) / rowBytes));
+                return true;
+            },
+            threads);
     };
     const fileio::WriteResult result =
         output == "-" ? fileio::writeTo(STDOUT_FILENO, produce)

@@ -3,6 +3,7 @@
 #include "cli/Output.h"
 #include "cli/Progress.h"
 #include "cli/Quote.h"
+#include "generation/FastRender.h"
 #include "generation/Presets.h"
 
 #include <chrono>
@@ -46,7 +47,7 @@ std::string size(const Options& options) {
     return std::to_string(options.width) + "x" + std::to_string(options.height);
 }
 
-int render(const Options& options, const SeedColors& seeds) {
+int render(const Options& options, const SeedColors& seeds, int threads) {
     std::optional<ProgressBar> bar;
     if (isatty(STDERR_FILENO) != 0 &&
         static_cast<std::int64_t>(options.width) * options.height >= ProgressBarMinPixels) {
@@ -57,7 +58,7 @@ int render(const Options& options, const SeedColors& seeds) {
         bar->start("rendering", subdivideSteps(options.width, options.height));
     }
     std::int32_t steps = 0;
-    generate(raster, seeds, steps, [&](std::int32_t count) {
+    generateFast(raster, seeds, steps, threads, [&](std::int32_t count) {
         if (bar) {
             bar->update(count);
         }
@@ -66,7 +67,7 @@ int render(const Options& options, const SeedColors& seeds) {
     if (bar) {
         bar->start("writing", options.height);
     }
-    const auto failed = writeImage(raster, options.output, options.format, [&](int rows) {
+    const auto failed = writeImage(raster, options.output, options.format, threads, [&](int rows) {
         if (bar) {
             bar->update(rows);
         }
@@ -116,7 +117,7 @@ int main(int argc, char** argv) {
     }
 
     try {
-        return render(options, seeds);
+        return render(options, seeds, options.threads.value_or(availableProcessors()));
     } catch (const std::bad_alloc&) {
         return failure("not enough memory for a " + size(options) + " image");
     } catch (const std::exception& error) {

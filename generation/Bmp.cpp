@@ -1,6 +1,12 @@
 #include "generation/Bmp.h"
 
+#include <oneapi/tbb/parallel_pipeline.h>
+#include <oneapi/tbb/task_arena.h>
+
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <utility>
 
 namespace tesvel {
 
@@ -26,9 +32,21 @@ private:
     std::uint8_t* out_;
 };
 
+// Blue, green and red of each pixel, in that order. Each pixel is stored as one word whose low
+// three bytes are those, so the row needs one byte to spare after its last pixel; the padding
+// after it stays zero.
+__attribute__((target_clones("avx2", "default"))) void encodeRow(std::span<const ColorValue> pixels,
+                                                                 std::uint8_t* __restrict out) {
+    for (const ColorValue color : pixels) {
+        const std::uint32_t bgr = __builtin_bswap32(color) >> 8;
+        std::memcpy(out, &bgr, sizeof bgr);
+        out += 3;
+    }
+}
+
 }  // namespace
 
-bool writeBmp(const Raster& raster, const ByteSink& sink) {
+bool writeBmp(const Raster& raster, const ByteSink& sink, int threads) {
     const int width = raster.width();
     const int height = raster.height();
     const auto fileSize = static_cast<std::uint32_t>(bmpFileSize(width, height));
@@ -55,30 +73,67 @@ bool writeBmp(const Raster& raster, const ByteSink& sink) {
         return false;
     }
 
-    // Rows run bottom-up; each pixel is blue, green, red, and the zeros after the last pixel pad
-    // the row to whole 4-byte words.
-    std::vector<std::uint8_t> row(pixelBytes / static_cast<std::uint32_t>(height), 0);
-    for (int y = height - 1; y >= 0; --y) {
-        std::uint8_t* pixel = row.data();
-        for (const ColorValue color : raster.row(y)) {
-            *pixel++ = static_cast<std::uint8_t>(channel(color, 2));
-            *pixel++ = static_cast<std::uint8_t>(channel(color, 1));
-            *pixel++ = static_cast<std::uint8_t>(channel(color, 0));
+    // Rows run bottom-up, in blocks of about a mebibyte, encoded side by side on up to
+    // `threads` threads and handed to the sink in order.
+    const std::size_t rowBytes = pixelBytes / static_cast<std::uint32_t>(height);
+    const int rowsPerBlock = std::max<int>(1, static_cast<int>((std::size_t{1} << 20) / rowBytes));
+    int nextRow = height;  // the blocks go from the bottom up
+    bool stopped = false;
+    const auto encodeBlock = [&](std::pair<int, int> rows) {
+        const auto [top, bottom] = rows;
+        // One byte to spare: each pixel is stored as a word, the next pixel overwriting its
+        // fourth byte.
+        std::vector<std::uint8_t> block(rowBytes * static_cast<std::size_t>(bottom - top) + 1, 0);
+        for (int y = bottom - 1; y >= top; --y) {
+            encodeRow(raster.row(y),
+                      block.data() + rowBytes * static_cast<std::size_t>(bottom - 1 - y));
         }
-        if (!sink(row)) {
-            return false;
+        block.pop_back();
+        return block;
+    };
+    const auto nextBlock = [&](oneapi::tbb::flow_control& control) -> std::pair<int, int> {
+        if (nextRow == 0 || stopped) {
+            control.stop();
+            return {};
         }
+        const int top = std::max(0, nextRow - rowsPerBlock);
+        const std::pair rows{top, nextRow};
+        nextRow = top;
+        return rows;
+    };
+    const auto hand = [&](const std::vector<std::uint8_t>& block) {
+        stopped = stopped || !sink(block);
+    };
+    using oneapi::tbb::filter_mode;
+    if (threads <= 1) {
+        for (int bottom = height; bottom > 0 && !stopped; bottom -= rowsPerBlock) {
+            hand(encodeBlock({std::max(0, bottom - rowsPerBlock), bottom}));
+        }
+    } else {
+        oneapi::tbb::task_arena(threads).execute([&] {
+            oneapi::tbb::parallel_pipeline(
+                static_cast<std::size_t>(threads) * 2,
+                oneapi::tbb::make_filter<void, std::pair<int, int>>(filter_mode::serial_in_order,
+                                                                    nextBlock) &
+                    oneapi::tbb::make_filter<std::pair<int, int>, std::vector<std::uint8_t>>(
+                        filter_mode::parallel, encodeBlock) &
+                    oneapi::tbb::make_filter<std::vector<std::uint8_t>, void>(
+                        filter_mode::serial_in_order, hand));
+        });
     }
-    return true;
+    return !stopped;
 }
 
 std::vector<std::uint8_t> encodeBmp(const Raster& raster) {
     std::vector<std::uint8_t> file;
     file.reserve(bmpFileSize(raster.width(), raster.height()));
-    writeBmp(raster, [&](std::span<const std::uint8_t> piece) {
-        file.insert(file.end(), piece.begin(), piece.end());
-        return true;
-    });
+    writeBmp(
+        raster,
+        [&](std::span<const std::uint8_t> piece) {
+            file.insert(file.end(), piece.begin(), piece.end());
+            return true;
+        },
+        1);
     return file;
 }
 

@@ -25,9 +25,10 @@ static_assert(bmpFileSize(Raster::MaxSide, Raster::MaxSide) <= UINT32_MAX);
 using ByteSink = std::function<bool(std::span<const std::uint8_t>)>;
 
 // An uncompressed 24-bit Windows BMP file of the raster, handed to the sink as the headers and
-// then one padded row at a time, so that a large file need not be held in memory. False if the
-// sink stopped it.
-bool writeBmp(const Raster& raster, const ByteSink& sink);
+// then blocks of whole padded rows of about a mebibyte, so that a large file need not be held
+// in memory. Up to `threads` threads encode blocks side by side; the sink sees them in order.
+// False if the sink stopped it.
+bool writeBmp(const Raster& raster, const ByteSink& sink, int threads);
 
 // The complete bytes of the same file.
 std::vector<std::uint8_t> encodeBmp(const Raster& raster);

@@ -231,7 +231,7 @@ __attribute__((target_clones("avx2", "default"))) void fillBetweenNeighbours(
 }
 
 RenderPath generateFast(Raster& raster, const SeedColors& seeds, std::int32_t& subdivideCount,
-                        int threads) {
+                        int threads, const ProgressHook& onProgress) {
     const std::array<ColorValue, 9> points = plantAndStart(raster, seeds);
     const bool seedBlack = std::find(points.begin(), points.end(), Black) != points.end();
     if (!seedBlack) {
@@ -250,11 +250,14 @@ RenderPath generateFast(Raster& raster, const SeedColors& seeds, std::int32_t& s
                 static_cast<std::uint32_t>(subdivideSteps(raster.width(), raster.height()));
             subdivideCount =
                 static_cast<std::int32_t>(static_cast<std::uint32_t>(subdivideCount) + steps);
+            if (onProgress) {
+                onProgress(subdivideCount);
+            }
             return checked ? RenderPath::RowsChecked : RenderPath::Rows;
         }
     }
     // Black takes part: the order of the writes matters, so they go in the order of the steps.
-    generate(raster, seeds, subdivideCount, {});
+    generate(raster, seeds, subdivideCount, onProgress);
     return seedBlack ? RenderPath::DepthFirst : RenderPath::DepthFirstAfterBlackRow;
 }
 

@@ -20,7 +20,8 @@ int availableProcessors();
 // mean makes the order of the writes matter, it renders depth-first instead.
 //
 // Writes every pixel, so the raster needs no black fill first. Adds subdivideSteps(width,
-// height) to subdivideCount, wrapping, as generate() does.
+// height) to subdivideCount, wrapping, as generate() does. The hook sees the steps of the
+// depth-first way only, and otherwise the final count once.
 //
 // Returns the way it took.
 enum class RenderPath {
@@ -30,7 +31,7 @@ enum class RenderPath {
     DepthFirstAfterBlackRow,  // a row came out black, so the rows were made again depth-first
 };
 RenderPath generateFast(Raster& raster, const SeedColors& seeds, std::int32_t& subdivideCount,
-                        int threads);
+                        int threads, const ProgressHook& onProgress);
 
 // One pass over a row between the rows up and down, count pixels each: pixel i becomes the
 // rounded-down mean of up[i] and down[i], or, where centreDepth[i] equals depth, of the four

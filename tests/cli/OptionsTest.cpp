@@ -63,6 +63,8 @@ TEST(OptionsTest, TakesEveryGnuFormOfAnOption) {
     const Options output =
         std::get<Options>(parse({"--output=a.png", "-ob.png", "--preset", "random4", "--seed=7"}));
     EXPECT_EQ(output.output, "b.png") << "the last one counts";
+    EXPECT_FALSE(output.threads) << "every processor unless given";
+    EXPECT_EQ(std::get<Options>(parse({"--threads=3"})).threads, 3);
     EXPECT_EQ(output.seed, 7U);
 }
 

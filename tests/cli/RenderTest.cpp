@@ -136,6 +136,18 @@ TEST_F(RenderTest, ALargeImageKeepsEverySeed) {
     }
 }
 
+TEST_F(RenderTest, EveryThreadCountGivesTheSameBytes) {
+    for (const std::string preset : {"random4", "random9"}) {
+        const std::vector<std::string> image{"-s", "1601x1201", "--preset", preset, "--seed", "3"};
+        ASSERT_EQ(render(with(image, {"--threads=1", "-o", "one.bmp"})).exitCode, 0);
+        ASSERT_EQ(render(with(image, {"--threads=6", "-o", "six.bmp"})).exitCode, 0);
+        ASSERT_EQ(render(with(image, {"-o", "all.png"})).exitCode, 0);
+        ASSERT_EQ(render(with(image, {"--threads=1", "-o", "one.png"})).exitCode, 0);
+        EXPECT_EQ(contentOf(path("six.bmp")), contentOf(path("one.bmp"))) << preset;
+        EXPECT_EQ(contentOf(path("all.png")), contentOf(path("one.png"))) << preset;
+    }
+}
+
 TEST_F(RenderTest, AFileNameIsUsedByteForByte) {
     const std::string name = "\xff picture.png";
     ASSERT_EQ(render({"-o", name}).exitCode, 0);

@@ -60,7 +60,7 @@ TEST(FastRenderTest, GivesTheDepthFirstBytesForThousandsOfRandomSeedSetsAndSizes
         Raster fast(width, height);
         fast.row(0)[0] = White;  // something left over: the fast renderer writes every pixel
         std::int32_t count = 5;
-        const RenderPath path = generateFast(fast, seeds, count, 1);
+        const RenderPath path = generateFast(fast, seeds, count, 1, {});
         ++paths[static_cast<std::size_t>(path)];
         ASSERT_EQ(fast, depthFirst(seeds, width, height)) << width << "x" << height << " #" << i;
         ASSERT_EQ(count, 5 + subdivideSteps(width, height));
@@ -81,7 +81,7 @@ TEST(FastRenderTest, LargeRastersGiveTheSameBytesOnEveryThreadCount) {
         for (const int threads : {1, 2, 7}) {
             Raster fast(width, height);
             std::int32_t count = 0;
-            generateFast(fast, seeds, count, threads);
+            generateFast(fast, seeds, count, threads, {});
             EXPECT_EQ(fast, expected) << width << "x" << height << " on " << threads;
         }
     }
@@ -100,7 +100,7 @@ class RenderPathTest : public testing::TestWithParam<PathCase> {};
 TEST_P(RenderPathTest, TakesTheWayItsSeedsCallForAndGivesTheSameBytes) {
     Raster fast(301, 203);
     std::int32_t count = 0;
-    EXPECT_EQ(generateFast(fast, GetParam().seeds, count, 1), GetParam().path);
+    EXPECT_EQ(generateFast(fast, GetParam().seeds, count, 1, {}), GetParam().path);
     EXPECT_EQ(fast, depthFirst(GetParam().seeds, 301, 203));
 }
 
