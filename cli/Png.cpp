@@ -44,6 +44,12 @@ bool check(int status, const Stream& stream) {
     throw std::runtime_error(std::string("the PNG encoder failed: ") + spng_strerror(status));
 }
 
+// Measured on 4096x4096 images: trying every filter on every row, as libspng does by default,
+// takes most of the time, and these smooth rows differ little from the row above. The Up
+// filter at zlib level 3 writes the file about 4.5 times as fast as the defaults, for a file
+// about 2.7 times the size, still a tenth of what ImageMagick writes for such an image.
+constexpr int CompressionLevel = 3;
+
 }  // namespace
 
 bool writePng(const Raster& raster, const fileio::PieceWriter& sink, const RowHook& onRow) {
@@ -59,6 +65,9 @@ bool writePng(const Raster& raster, const fileio::PieceWriter& sink, const RowHo
     header.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
     if (!check(spng_set_png_stream(context.get(), toSink, &stream), stream) ||
         !check(spng_set_ihdr(context.get(), &header), stream) ||
+        !check(spng_set_option(context.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_UP), stream) ||
+        !check(spng_set_option(context.get(), SPNG_IMG_COMPRESSION_LEVEL, CompressionLevel),
+               stream) ||
         !check(spng_encode_image(context.get(), nullptr, 0, SPNG_FMT_PNG,
                                  SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE),
                stream)) {

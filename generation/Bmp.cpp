@@ -1,11 +1,14 @@
 #include "generation/Bmp.h"
 
+#include "generation/VectorClones.h"
+
 #include <oneapi/tbb/parallel_pipeline.h>
 #include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace tesvel {
@@ -32,16 +35,18 @@ private:
     std::uint8_t* out_;
 };
 
-// Blue, green and red of each pixel, in that order. Each pixel is stored as one word whose low
-// three bytes are those, so the row needs one byte to spare after its last pixel; the padding
-// after it stays zero.
-__attribute__((target_clones("avx2", "default"))) void encodeRow(std::span<const ColorValue> pixels,
-                                                                 std::uint8_t* __restrict out) {
+// Blue, green and red of each pixel, in that order, then zeros to the end of the padded row.
+// Each pixel is stored as one word whose low three bytes are those, so there must be one byte
+// to spare after the padded row.
+TESVEL_VECTOR_CLONES void encodeRow(std::span<const ColorValue> pixels,
+                                    std::span<std::uint8_t> paddedRow) {
+    std::uint8_t* __restrict out = paddedRow.data();
     for (const ColorValue color : pixels) {
         const std::uint32_t bgr = __builtin_bswap32(color) >> 8;
         std::memcpy(out, &bgr, sizeof bgr);
         out += 3;
     }
+    std::fill(out, paddedRow.data() + paddedRow.size(), std::uint8_t{0});
 }
 
 }  // namespace
@@ -74,51 +79,62 @@ bool writeBmp(const Raster& raster, const ByteSink& sink, int threads) {
     }
 
     // Rows run bottom-up, in blocks of about a mebibyte, encoded side by side on up to
-    // `threads` threads and handed to the sink in order.
+    // `threads` threads and handed to the sink in order. A block's buffer is used again once
+    // its block has left, so only a few are ever held.
     const std::size_t rowBytes = pixelBytes / static_cast<std::uint32_t>(height);
     const int rowsPerBlock = std::max<int>(1, static_cast<int>((std::size_t{1} << 20) / rowBytes));
-    int nextRow = height;  // the blocks go from the bottom up
+    const std::size_t inFlight = static_cast<std::size_t>(std::max(threads, 1)) + 1;
+    std::vector<std::vector<std::uint8_t>> buffers(inFlight);
+    struct Block {
+        int top;
+        int bottom;
+        std::vector<std::uint8_t>* buffer;
+    };
+    std::size_t blocksMade = 0;
     bool stopped = false;
-    const auto encodeBlock = [&](std::pair<int, int> rows) {
-        const auto [top, bottom] = rows;
-        // One byte to spare: each pixel is stored as a word, the next pixel overwriting its
-        // fourth byte.
-        std::vector<std::uint8_t> block(rowBytes * static_cast<std::size_t>(bottom - top) + 1, 0);
-        for (int y = bottom - 1; y >= top; --y) {
-            encodeRow(raster.row(y),
-                      block.data() + rowBytes * static_cast<std::size_t>(bottom - 1 - y));
+    const auto nextBlock = [&]() -> std::optional<Block> {
+        const int bottom = height - static_cast<int>(blocksMade) * rowsPerBlock;
+        if (bottom <= 0 || stopped) {
+            return std::nullopt;
         }
-        block.pop_back();
-        return block;
+        return Block{std::max(0, bottom - rowsPerBlock), bottom, &buffers[blocksMade++ % inFlight]};
     };
-    const auto nextBlock = [&](oneapi::tbb::flow_control& control) -> std::pair<int, int> {
-        if (nextRow == 0 || stopped) {
-            control.stop();
-            return {};
+    const auto encodeBlock = [&](Block block) {
+        // One byte to spare: the last pixel of the last row is stored as a whole word.
+        const std::size_t rows = static_cast<std::size_t>(block.bottom - block.top);
+        block.buffer->resize(rowBytes * rows + 1);
+        for (int y = block.bottom - 1; y >= block.top; --y) {
+            const std::size_t at = rowBytes * static_cast<std::size_t>(block.bottom - 1 - y);
+            encodeRow(raster.row(y), {block.buffer->data() + at, rowBytes});
         }
-        const int top = std::max(0, nextRow - rowsPerBlock);
-        const std::pair rows{top, nextRow};
-        nextRow = top;
-        return rows;
+        return std::span<const std::uint8_t>(block.buffer->data(), rowBytes * rows);
     };
-    const auto hand = [&](const std::vector<std::uint8_t>& block) {
-        stopped = stopped || !sink(block);
+    const auto hand = [&](std::span<const std::uint8_t> bytes) {
+        stopped = stopped || !sink(bytes);
     };
-    using oneapi::tbb::filter_mode;
     if (threads <= 1) {
-        for (int bottom = height; bottom > 0 && !stopped; bottom -= rowsPerBlock) {
-            hand(encodeBlock({std::max(0, bottom - rowsPerBlock), bottom}));
+        while (const std::optional<Block> block = nextBlock()) {
+            hand(encodeBlock(*block));
         }
     } else {
+        using oneapi::tbb::filter_mode;
+        using oneapi::tbb::make_filter;
         oneapi::tbb::task_arena(threads).execute([&] {
             oneapi::tbb::parallel_pipeline(
-                static_cast<std::size_t>(threads) * 2,
-                oneapi::tbb::make_filter<void, std::pair<int, int>>(filter_mode::serial_in_order,
-                                                                    nextBlock) &
-                    oneapi::tbb::make_filter<std::pair<int, int>, std::vector<std::uint8_t>>(
-                        filter_mode::parallel, encodeBlock) &
-                    oneapi::tbb::make_filter<std::vector<std::uint8_t>, void>(
-                        filter_mode::serial_in_order, hand));
+                inFlight, make_filter<void, Block>(filter_mode::serial_in_order,
+                                                   [&](oneapi::tbb::flow_control& control) {
+                                                       const std::optional<Block> block =
+                                                           nextBlock();
+                                                       if (!block) {
+                                                           control.stop();
+                                                           return Block{};
+                                                       }
+                                                       return *block;
+                                                   }) &
+                              make_filter<Block, std::span<const std::uint8_t>>(
+                                  filter_mode::parallel, encodeBlock) &
+                              make_filter<std::span<const std::uint8_t>, void>(
+                                  filter_mode::serial_in_order, hand));
         });
     }
     return !stopped;

@@ -1,6 +1,7 @@
 #include "generation/FastRender.h"
 
 #include "generation/PackedMeans.h"
+#include "generation/VectorClones.h"
 
 #include <oneapi/tbb/parallel_invoke.h>
 #include <oneapi/tbb/task_arena.h>
@@ -207,9 +208,10 @@ int availableProcessors() {
     return std::max(1, CPU_COUNT(&set));
 }
 
-__attribute__((target_clones("avx2", "default"))) void averageRow(
-    ColorValue* __restrict row, const ColorValue* __restrict up, const ColorValue* __restrict down,
-    const std::uint32_t* __restrict centreDepth, std::uint32_t depth, std::size_t count) {
+TESVEL_VECTOR_CLONES void averageRow(ColorValue* __restrict row, const ColorValue* __restrict up,
+                                     const ColorValue* __restrict down,
+                                     const std::uint32_t* __restrict centreDepth,
+                                     std::uint32_t depth, std::size_t count) {
     row[0] = mean2(up[0], down[0]);
     for (std::size_t i = 1; i + 1 < count; ++i) {
         const ColorValue vertical = mean2(up[i], down[i]);
@@ -219,9 +221,10 @@ __attribute__((target_clones("avx2", "default"))) void averageRow(
     row[count - 1] = mean2(up[count - 1], down[count - 1]);
 }
 
-__attribute__((target_clones("avx2", "default"))) void fillBetweenNeighbours(
-    ColorValue* __restrict row, const ColorValue* __restrict work,
-    const std::uint32_t* __restrict childDepth, std::uint32_t depth, std::size_t count) {
+TESVEL_VECTOR_CLONES void fillBetweenNeighbours(ColorValue* __restrict row,
+                                                const ColorValue* __restrict work,
+                                                const std::uint32_t* __restrict childDepth,
+                                                std::uint32_t depth, std::size_t count) {
     row[0] = work[0];
     for (std::size_t i = 1; i + 1 < count; ++i) {
         const ColorValue between = mean2(work[i - 1], work[i + 1]);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "generation/ColorValue.h"
+#include "generation/LargePages.h"
 
 #include <cassert>
 #include <cstddef>
@@ -47,7 +48,7 @@ private:
 
     int width_;
     int height_;
-    std::vector<ColorValue> pixels_;
+    std::vector<ColorValue, LargePageAllocator<ColorValue>> pixels_;
 };
 
 inline std::size_t Raster::index(int x, int y) const noexcept {
