@@ -15,9 +15,7 @@ std::optional<std::string> writeImage(const Raster& raster, const std::string& o
             return writePng(raster, write, onRow);
         }
         // The BMP goes out as its headers, then blocks of whole rows.
-        const std::size_t rowBytes =
-            (bmpFileSize(raster.width(), raster.height()) - BmpHeaderSize) /
-            static_cast<std::size_t>(raster.height());
+        const std::size_t rowBytes = bmpRowBytes(raster.width());
         std::size_t written = 0;
         return writeBmp(
             raster,

@@ -81,7 +81,7 @@ bool writeBmp(const Raster& raster, const ByteSink& sink, int threads) {
     // Rows run bottom-up, in blocks of about a mebibyte, encoded side by side on up to
     // `threads` threads and handed to the sink in order. A block's buffer is used again once
     // its block has left, so only a few are ever held.
-    const std::size_t rowBytes = pixelBytes / static_cast<std::uint32_t>(height);
+    const std::size_t rowBytes = bmpRowBytes(width);
     const int rowsPerBlock = std::max<int>(1, static_cast<int>((std::size_t{1} << 20) / rowBytes));
     const std::size_t inFlight = static_cast<std::size_t>(std::max(threads, 1)) + 1;
     std::vector<std::vector<std::uint8_t>> buffers(inFlight);

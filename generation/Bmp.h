@@ -12,10 +12,14 @@ namespace tesvel {
 
 inline constexpr std::size_t BmpHeaderSize = 14 + 40;
 
-// The size of a 24-bit BMP file of a width x height raster, rows padded to whole 4-byte words.
+// The bytes of one row of pixels in a 24-bit BMP file, padded to whole 4-byte words.
+constexpr std::size_t bmpRowBytes(int width) {
+    return (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+}
+
+// The size of a 24-bit BMP file of a width x height raster.
 constexpr std::size_t bmpFileSize(int width, int height) {
-    const std::size_t rowBytes = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
-    return BmpHeaderSize + rowBytes * static_cast<std::size_t>(height);
+    return BmpHeaderSize + bmpRowBytes(width) * static_cast<std::size_t>(height);
 }
 
 // Every size field of the format is 32 bits; the largest raster must fit.
