@@ -28,7 +28,7 @@ struct Side {
     };
 
     explicit Side(int n)
-        : level(static_cast<std::size_t>(n), 0), unitDepth(static_cast<std::size_t>(n), 0) {
+        : unitDepth(static_cast<std::size_t>(n), 0), level(static_cast<std::size_t>(n), 0) {
         std::vector<Midpoint> midpoints;
         halve(0, n - 1, 1, midpoints);
         std::stable_sort(
@@ -52,12 +52,13 @@ struct Side {
         return {firstWide(depth), firstWide(depth + 1)};
     }
 
-    std::vector<std::uint8_t> level;
     // The depth of each midpoint whose parents are its two neighbours, 0 for every other point.
     std::vector<std::uint32_t> unitDepth;
     std::vector<Midpoint> wide;  // the other midpoints, by depth
 
 private:
+    std::vector<std::uint8_t> level;  // the depth of every point
+
     std::size_t depthOf(const Midpoint& m) const { return level[static_cast<std::size_t>(m.at)]; }
 
     std::vector<Midpoint>::const_iterator firstWide(std::size_t depth) const {
