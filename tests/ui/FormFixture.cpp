@@ -41,6 +41,12 @@ std::array<TPanel*, 9> FormFixture::swatches() {
             f.CRPanel, f.DLPanel, f.DCPanel, f.DRPanel};
 }
 
+tesvel::SeedColors FormFixture::swatchColors() {
+    const std::array<TPanel*, 9> s = swatches();
+    return {s[0]->Color(), s[1]->Color(), s[2]->Color(), s[3]->Color(), s[4]->Color(),
+            s[5]->Color(), s[6]->Color(), s[7]->Color(), s[8]->Color()};
+}
+
 void FormFixture::paintAllSwatches(tesvel::ColorValue color) {
     for (TPanel* swatch : swatches()) {
         swatch->setColor(color);

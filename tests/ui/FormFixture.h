@@ -43,6 +43,8 @@ protected:
 
     // The nine swatches in reading order: upper left, upper centre, ... lower right.
     std::array<TPanel*, 9> swatches();
+    // The colours the nine swatches hold now.
+    tesvel::SeedColors swatchColors();
     void paintAllSwatches(tesvel::ColorValue color);
     QString homePath() const { return home_.path(); }
     void setHome(const QString& path);

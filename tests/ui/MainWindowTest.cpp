@@ -161,25 +161,19 @@ TEST_F(MainWindowTest, AboutTesvelChangesNothing) {
 // One click on each command, each checked by what only it does: a binding missing from the
 // form definition shows here.
 TEST_F(MainWindowTest, EveryCommandButtonRunsItsOwnHandler) {
-    const auto shown = [this] {
-        const std::array<TPanel*, 9> s = swatches();
-        return tesvel::SeedColors{s[0]->Color(), s[1]->Color(), s[2]->Color(),
-                                  s[3]->Color(), s[4]->Color(), s[5]->Color(),
-                                  s[6]->Color(), s[7]->Color(), s[8]->Color()};
-    };
     randomGenerator().seed(11);
     tesvel::RandomEngine expected(11);
     click(form().SpeedButton3);
-    EXPECT_EQ(shown(), tesvel::Random4(expected)) << "Random 4";
+    EXPECT_EQ(swatchColors(), tesvel::Random4(expected)) << "Random 4";
     click(form().SpeedButton4);
-    EXPECT_EQ(shown(), tesvel::Random9(expected)) << "Random 9";
+    EXPECT_EQ(swatchColors(), tesvel::Random9(expected)) << "Random 9";
     click(form().SpeedButton5);
-    EXPECT_EQ(shown(), tesvel::RandomWP(expected)) << "Random WP";
+    EXPECT_EQ(swatchColors(), tesvel::RandomWP(expected)) << "Random WP";
 
     click(form().SpeedButton1);
     const TBitmap* bitmap = form().Image1->Picture().Bitmap();
     ASSERT_NE(bitmap, nullptr) << "Create Tesvel";
-    EXPECT_EQ(*bitmap->Raster(), expectedRaster(shown()));
+    EXPECT_EQ(*bitmap->Raster(), expectedRaster(swatchColors()));
 
     click(form().SpeedButton2);
     EXPECT_TRUE(QFile::exists(tempBmpPath())) << "Save temp.bmp";

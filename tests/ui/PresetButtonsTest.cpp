@@ -2,25 +2,15 @@
 
 #include "generation/Presets.h"
 
-#include <array>
-
 namespace {
 
 using tesvel::Black;
 using tesvel::ColorValue;
-using tesvel::RandomColor;
 using tesvel::RandomEngine;
 using tesvel::SeedColors;
 
 // The buttons draw from the program's own generator, in the order the presets define.
-class PresetButtonsTest : public FormFixture {
-protected:
-    SeedColors shown() {
-        const std::array<TPanel*, 9> s = swatches();
-        return {s[0]->Color(), s[1]->Color(), s[2]->Color(), s[3]->Color(), s[4]->Color(),
-                s[5]->Color(), s[6]->Color(), s[7]->Color(), s[8]->Color()};
-    }
-};
+using PresetButtonsTest = FormFixture;
 
 TEST_F(PresetButtonsTest, Random4ColoursTheCornersAndBlacksTheRest) {
     paintAllSwatches(tesvel::rgb(9, 9, 9));
@@ -28,7 +18,7 @@ TEST_F(PresetButtonsTest, Random4ColoursTheCornersAndBlacksTheRest) {
     RandomEngine expected(4);
     click(form().SpeedButton3);
 
-    const SeedColors s = shown();
+    const SeedColors s = swatchColors();
     EXPECT_EQ(s, tesvel::Random4(expected));
     for (const ColorValue c : {s.UC, s.DC, s.CL, s.CR, s.CC}) {
         EXPECT_EQ(c, Black);
@@ -40,10 +30,10 @@ TEST_F(PresetButtonsTest, Random9AndRandomWPTakeThePresetsColours) {
     randomGenerator().seed(9);
     RandomEngine expected(9);
     click(form().SpeedButton4);
-    EXPECT_EQ(shown(), tesvel::Random9(expected));
+    EXPECT_EQ(swatchColors(), tesvel::Random9(expected));
 
     click(form().SpeedButton5);
-    EXPECT_EQ(shown(), tesvel::RandomWP(expected));
+    EXPECT_EQ(swatchColors(), tesvel::RandomWP(expected));
     EXPECT_EQ(randomGenerator()(), expected());
 }
 
