@@ -1,7 +1,8 @@
 // Renderer and encoder throughput at the window's size and at large sizes, next to a floor: one
 // plain pass that writes every pixel of the same raster. Prints renderer / floor per size for
 // the fast renderer on one core, and its speed-up on all the processors this process may use.
-#include "generation/Bmp.h"
+#include "cli/Processors.h"
+#include "formats/Bmp.h"
 #include "generation/FastRender.h"
 #include "generation/Subdivide.h"
 
@@ -69,7 +70,7 @@ void BM_EncodeBmp(benchmark::State& state) {
     std::int32_t count = 0;
     generate(raster, Seeds, count, {});
     for (auto _ : state) {
-        benchmark::DoNotOptimize(encodeBmp(raster).data());
+        benchmark::DoNotOptimize(formats::encodeBmp(raster).data());
     }
     setPixelRate(state, raster);
 }
@@ -93,7 +94,7 @@ void fastSizes(benchmark::internal::Benchmark* b) {
         b->Args({width, height, 1});
     }
     for (const auto& [width, height] : {Sizes[2], Sizes[3]}) {
-        b->Args({width, height, availableProcessors()});
+        b->Args({width, height, cli::availableProcessors()});
     }
     b->Unit(benchmark::kMicrosecond)->UseRealTime();
 }
@@ -139,7 +140,7 @@ int main(int argc, char** argv) {
         const double fast = time("BM_GenerateFast/" + size + "/1/real_time");
         const double depthFirst = time("BM_Generate/" + size);
         const double parallel = time("BM_GenerateFast/" + size + "/" +
-                                     std::to_string(availableProcessors()) + "/real_time");
+                                     std::to_string(cli::availableProcessors()) + "/real_time");
         if (floor > 0 && fast > 0) {
             std::printf("renderer / floor at %s: %.1f\n", size.c_str(), fast / floor);
         }
@@ -148,7 +149,7 @@ int main(int argc, char** argv) {
                         depthFirst / floor);
         }
         if (fast > 0 && parallel > 0) {
-            std::printf("speed-up from 1 to %d threads at %s: %.1f\n", availableProcessors(),
+            std::printf("speed-up from 1 to %d threads at %s: %.1f\n", cli::availableProcessors(),
                         size.c_str(), fast / parallel);
         }
     }

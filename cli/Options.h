@@ -1,7 +1,7 @@
 #pragma once
 
 #include "generation/ColorValue.h"
-#include "generation/Subdivide.h"
+#include "generation/Seeds.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "cli/Output.h"
 
-#include "generation/Bmp.h"
+#include "formats/Bmp.h"
 
 #include <algorithm>
 
@@ -9,22 +9,23 @@
 namespace tesvel::cli {
 
 std::optional<std::string> writeImage(const Raster& raster, const std::string& output,
-                                      Format format, int threads, const RowHook& onRow) {
+                                      Format format, int threads, const formats::RowHook& onRow) {
     const fileio::Producer produce = [&](const fileio::PieceWriter& write) {
         if (format == Format::Png) {
-            return writePng(raster, write, onRow);
+            return formats::writePng(raster, write, onRow);
         }
         // The BMP goes out as its headers, then blocks of whole rows.
-        const std::size_t rowBytes = bmpRowBytes(raster.width());
+        const std::size_t rowBytes = formats::bmpRowBytes(raster.width());
         std::size_t written = 0;
-        return writeBmp(
+        return formats::writeBmp(
             raster,
             [&](std::span<const std::uint8_t> piece) {
                 if (!write(piece)) {
                     return false;
                 }
                 written += piece.size();
-                onRow(static_cast<int>((written - std::min(written, BmpHeaderSize)) / rowBytes));
+                onRow(static_cast<int>((written - std::min(written, formats::BmpHeaderSize)) /
+                                       rowBytes));
                 return true;
             },
             threads);

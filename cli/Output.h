@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/Options.h"
-#include "cli/Png.h"
+#include "formats/Png.h"
 #include "generation/Raster.h"
 
 #include <optional>
@@ -13,6 +13,6 @@ namespace tesvel::cli {
 // reporting the rows done; a BMP is encoded on up to `threads` threads. The file is written
 // safely: a failure leaves an older file as it was. Returns the system's reason on failure.
 std::optional<std::string> writeImage(const Raster& raster, const std::string& output,
-                                      Format format, int threads, const RowHook& onRow);
+                                      Format format, int threads, const formats::RowHook& onRow);
 
 }  // namespace tesvel::cli

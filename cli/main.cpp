@@ -1,6 +1,7 @@
 // tesvel-render: the desktop program's images from the command line, at any size.
 #include "cli/Options.h"
 #include "cli/Output.h"
+#include "cli/Processors.h"
 #include "cli/Progress.h"
 #include "cli/Quote.h"
 #include "generation/FastRender.h"

@@ -12,8 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include <sched.h>
-
 namespace tesvel {
 
 namespace {
@@ -199,15 +197,6 @@ bool noMeanCanBeBlack(const std::array<ColorValue, 9>& points) {
 }
 
 }  // namespace
-
-int availableProcessors() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) != 0) {
-        return 1;
-    }
-    return std::max(1, CPU_COUNT(&set));
-}
 
 TESVEL_VECTOR_CLONES void averageRow(ColorValue* __restrict row, const ColorValue* __restrict up,
                                      const ColorValue* __restrict down,

@@ -7,9 +7,6 @@
 
 namespace tesvel {
 
-// The processors this process may run on (its CPU affinity), at least 1.
-int availableProcessors();
-
 // The raster of generate(), byte for byte, for callers that need no partial pictures.
 //
 // Without black, the subdivision writes every pixel once, from parents fixed by its column's and

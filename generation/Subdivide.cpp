@@ -111,22 +111,6 @@ std::int64_t subdivideSteps(int width, int height) {
     return stepsOfShape(width, height, known);
 }
 
-void plantSeeds(Raster& raster, const SeedColors& seeds) {
-    const int right = raster.width() - 1;
-    const int bottom = raster.height() - 1;
-    const int midX = right / 2;
-    const int midY = bottom / 2;
-    raster.setPixel(0, 0, seeds.UL);
-    raster.setPixel(0, bottom, seeds.DL);
-    raster.setPixel(right, bottom, seeds.DR);
-    raster.setPixel(right, 0, seeds.UR);
-    raster.setPixel(midX, midY, seeds.CC);
-    raster.setPixel(midX, 0, seeds.UC);
-    raster.setPixel(midX, bottom, seeds.DC);
-    raster.setPixel(0, midY, seeds.CL);
-    raster.setPixel(right, midY, seeds.CR);
-}
-
 void generate(Raster& raster, const SeedColors& seeds, std::int32_t& subdivideCount,
               const ProgressHook& onProgress) {
     raster.fillBlack();

@@ -2,6 +2,7 @@
 
 #include "generation/ColorValue.h"
 #include "generation/Raster.h"
+#include "generation/Seeds.h"
 
 #include <cstdint>
 #include <functional>
@@ -39,26 +40,6 @@ void fillMidpoints(Raster& raster, Rect rect);
 // The number of steps Subdivide takes on a whole width x height raster, worked out from the
 // rectangle shapes alone (14,549 for 200 x 100).
 std::int64_t subdivideSteps(int width, int height);
-
-// The nine seed colours, named after the swatch that holds each: U upper, C centre, D down,
-// then L left, C centre, R right. Declared in reading order.
-struct SeedColors {
-    ColorValue UL = Black;
-    ColorValue UC = Black;
-    ColorValue UR = Black;
-    ColorValue CL = Black;
-    ColorValue CC = Black;
-    ColorValue CR = Black;
-    ColorValue DL = Black;
-    ColorValue DC = Black;
-    ColorValue DR = Black;
-
-    friend bool operator==(const SeedColors&, const SeedColors&) = default;
-};
-
-// Writes the seeds at the corners, edge midpoints and centre of the whole raster, in the order
-// corners UL, DL, DR, UR, then CC, UC, DC, CL, CR.
-void plantSeeds(Raster& raster, const SeedColors& seeds);
 
 // One whole generation: black fill, the seeds, Subdivide over the whole raster.
 void generate(Raster& raster, const SeedColors& seeds, std::int32_t& subdivideCount,

@@ -1,4 +1,4 @@
-#include "generation/Bmp.h"
+#include "formats/Bmp.h"
 #include "generation/Subdivide.h"
 #include "tests/cli/Runner.h"
 #include "tests/support/BmpReader.h"
@@ -30,7 +30,7 @@ std::string expectedBmp(const SeedColors& seeds, int width, int height) {
     Raster raster(width, height);
     std::int32_t count = 0;
     generate(raster, seeds, count, {});
-    const std::vector<std::uint8_t> bytes = encodeBmp(raster);
+    const std::vector<std::uint8_t> bytes = formats::encodeBmp(raster);
     return {bytes.begin(), bytes.end()};
 }
 

@@ -1,6 +1,6 @@
 #include "tests/ui/FormFixture.h"
 
-#include "generation/Bmp.h"
+#include "formats/Bmp.h"
 #include "tests/support/BmpReader.h"
 #include "tests/support/TinyDisk.h"
 #include "tests/support/Unprivileged.h"
@@ -33,7 +33,7 @@ protected:
 
     QByteArray encodedView() {
         const std::vector<std::uint8_t> bytes =
-            tesvel::encodeBmp(*form().Image1->Picture().Bitmap()->Raster());
+            tesvel::formats::encodeBmp(*form().Image1->Picture().Bitmap()->Raster());
         return {reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())};
     }
 

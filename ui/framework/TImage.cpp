@@ -1,7 +1,7 @@
 #include "ui/framework/TImage.h"
 
 #include "fileio/SafeWrite.h"
-#include "generation/Bmp.h"
+#include "formats/Bmp.h"
 #include "ui/framework/Exception.h"
 
 #include <QDir>
@@ -31,7 +31,7 @@ void TPicture::SaveToFile(const QString& fileName) const {
     if (!bitmap_ || bitmap_->Empty()) {
         return;
     }
-    const std::vector<std::uint8_t> bytes = tesvel::encodeBmp(*bitmap_->Raster());
+    const std::vector<std::uint8_t> bytes = tesvel::formats::encodeBmp(*bitmap_->Raster());
     // The save is one click in a window: a FIFO that nobody reads is refused, never waited for.
     using tesvel::fileio::WriteResult;
     const WriteResult result =

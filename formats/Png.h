@@ -5,7 +5,7 @@
 
 #include <functional>
 
-namespace tesvel::cli {
+namespace tesvel::formats {
 
 // Called after each row is handed on, with the number of rows done.
 using RowHook = std::function<void(int rows)>;
@@ -16,4 +16,4 @@ using RowHook = std::function<void(int rows)>;
 // otherwise.
 bool writePng(const Raster& raster, const fileio::PieceWriter& sink, const RowHook& onRow);
 
-}  // namespace tesvel::cli
+}  // namespace tesvel::formats

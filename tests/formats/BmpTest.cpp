@@ -1,10 +1,10 @@
-#include "generation/Bmp.h"
+#include "formats/Bmp.h"
 #include "generation/Subdivide.h"
 #include "tests/support/BmpReader.h"
 
 #include <gtest/gtest.h>
 
-namespace tesvel {
+namespace tesvel::formats {
 namespace {
 
 using test::readU16;
@@ -113,4 +113,4 @@ TEST(BmpTest, ASinkThatStopsEndsTheEncodingAtOnce) {
 }
 
 }  // namespace
-}  // namespace tesvel
+}  // namespace tesvel::formats

@@ -1,4 +1,4 @@
-#include "generation/Bmp.h"
+#include "formats/Bmp.h"
 
 #include "generation/VectorClones.h"
 
@@ -11,7 +11,7 @@
 #include <optional>
 #include <utility>
 
-namespace tesvel {
+namespace tesvel::formats {
 
 namespace {
 
@@ -153,4 +153,4 @@ std::vector<std::uint8_t> encodeBmp(const Raster& raster) {
     return file;
 }
 
-}  // namespace tesvel
+}  // namespace tesvel::formats

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-namespace tesvel {
+namespace tesvel::formats {
 
 inline constexpr std::size_t BmpHeaderSize = 14 + 40;
 
@@ -37,4 +37,4 @@ bool writeBmp(const Raster& raster, const ByteSink& sink, int threads);
 // The complete bytes of the same file.
 std::vector<std::uint8_t> encodeBmp(const Raster& raster);
 
-}  // namespace tesvel
+}  // namespace tesvel::formats

@@ -1,4 +1,4 @@
-#include "cli/Png.h"
+#include "formats/Png.h"
 
 #include <png.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace tesvel::cli {
+namespace tesvel::formats {
 
 namespace {
 
@@ -94,4 +94,4 @@ bool writePng(const Raster& raster, const fileio::PieceWriter& sink, const RowHo
     throw std::runtime_error(std::string("the PNG encoder failed: ") + stream.failure);
 }
 
-}  // namespace tesvel::cli
+}  // namespace tesvel::formats
