@@ -41,6 +41,7 @@ void TPicture::SaveToFile(const QString& fileName) const {
         case WriteResult::Written:
             return;
         case WriteResult::CannotCreate:
+        case WriteResult::FolderRefused:
             throw Exception(QStringLiteral("Cannot create file %1")
                                 .arg(QDir::toNativeSeparators(fileName))
                                 .toStdString());
