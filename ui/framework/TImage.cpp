@@ -12,7 +12,7 @@
 #include <new>
 
 TBitmap& TPicture::SetBitmap(std::unique_ptr<TBitmap> bitmap) {
-    bitmap_ = std::move(bitmap);
+    bitmap_ = bitmap ? std::move(bitmap) : std::make_unique<TBitmap>();
     bitmap_->SetOnChange(onChange_);
     if (onChange_) {
         onChange_();
