@@ -263,12 +263,17 @@ WriteResult writeFile(const Path& path, const Producer& produce, FifoWithoutRead
 
 WriteResult writeFile(const Path& path, const Producer& produce, FifoWithoutReader fifo,
                       const Sync& sync) {
+    // What exists and is no regular file is written where the path leads: the system's links
+    // to open descriptors, such as /dev/stdout, lead to a pipe or a terminal that has no name.
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        return writeInPlace(path, produce, fifo);
+    }
     const std::optional<Path> followed = followLinks(path);
     if (!followed) {
         return failure(WriteResult::CannotCreate);
     }
     const Path& target = *followed;
-    struct stat status {};
     if (::stat(target.c_str(), &status) != 0) {
         if (errno != ENOENT) {
             return failure(WriteResult::CannotCreate);

@@ -138,6 +138,20 @@ INSTANTIATE_TEST_SUITE_P(
                              {{"link.bmp", "sub/inner.bmp"}, {"sub/inner.bmp", "../far/new.bmp"}},
                              "far/new.bmp"}));
 
+// The system's links to open descriptors, as /dev/stdout is, name no file of their own.
+TEST_F(SafeWriteTest, ALinkToAnOpenPipeIsWrittenInPlace) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const WriteResult result = write("/proc/self/fd/" + std::to_string(ends[1]), "through");
+    close(ends[1]);
+    char received[16] = {};
+    const ssize_t count = read(ends[0], received, sizeof received);
+    close(ends[0]);
+    ASSERT_TRUE(result.ok()) << result.reason();
+    EXPECT_EQ(std::string(received, static_cast<std::size_t>(std::max<ssize_t>(count, 0))),
+              "through");
+}
+
 struct RefusalCase {
     const char* what;
     std::function<fs::path(const fs::path& folder)> arrange;
