@@ -1,6 +1,7 @@
 #include "fileio/SafeWrite.h"
 
 #include <cerrno>
+#include <optional>
 #include <random>
 #include <system_error>
 #include <utility>
@@ -108,20 +109,20 @@ private:
     int error_ = 0;
 };
 
-// Runs the producer into the descriptor. A producer that gives up without a failed write
-// still fails the write, as an input/output error.
+WriteResult failure(WriteResult::Status status, int error = errno) { return {status, error, {}}; }
+
+// Runs the producer into the descriptor. The writer keeps the error of a failed write, whichever
+// thread made it; a producer that gives up without one was cancelled.
 WriteResult produceInto(int fd, const Producer& produce) {
     BlockWriter writer(fd);
     const PieceWriter put = [&writer](std::span<const std::uint8_t> piece) {
         return writer.put(piece);
     };
     if (!produce(put) || !writer.flush()) {
-        return {WriteResult::WriteFailed, writer.error() != 0 ? writer.error() : EIO};
+        return failure(WriteResult::WriteFailed, writer.error() != 0 ? writer.error() : ECANCELED);
     }
     return {};
 }
-
-WriteResult failure(WriteResult::Status status) { return {status, errno}; }
 
 // A FIFO, a device or a folder: written in place, never replaced.
 WriteResult writeInPlace(const Path& path, const Producer& produce, FifoWithoutReader fifo) {
@@ -140,8 +141,9 @@ WriteResult writeInPlace(const Path& path, const Producer& produce, FifoWithoutR
     return file.close() ? WriteResult{} : failure(WriteResult::WriteFailed);
 }
 
-// A new file beside `target`, named after it, hidden, with the permissions the umask gives.
-std::pair<int, Path> createBeside(const Path& target) {
+// A new file beside `target`, named after it, hidden, with the permissions `mode` and the umask
+// give.
+std::pair<int, Path> createBeside(const Path& target, mode_t mode) {
     // Short enough that the suffix never makes the name too long for the file system.
     const std::string name = target.filename().native().substr(0, 200);
     std::random_device entropy;
@@ -153,7 +155,7 @@ std::pair<int, Path> createBeside(const Path& target) {
         }
         Path beside = target;
         beside.replace_filename("." + name + suffix);
-        const int fd = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) {
             return {fd, beside};
         }
@@ -168,61 +170,120 @@ bool mayWrite(const Path& path) {
     return file.valid();
 }
 
-// A regular file or none: written beside, then renamed into place.
-WriteResult replace(const Path& target, const struct stat* old, const Producer& produce) {
+// Gives the new file the old one's owner where this user may, else its group where this user
+// may; then its mode, less the set-ID bits where the owner or group could not be kept. The mode
+// comes last: a change of owner clears the set-ID bits, and so does an unprivileged write.
+bool keepOwnerAndMode(int fd, const struct stat& old) {
+    mode_t mode = old.st_mode & 07777;
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        if (errno != EPERM || ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+            mode &= ~static_cast<mode_t>(S_ISGID);
+        }
+        mode &= ~static_cast<mode_t>(S_ISUID);
+    }
+    return ::fchmod(fd, mode) == 0;
+}
+
+WriteResult folderRefused(const Path& target) {
+    WriteResult result = failure(WriteResult::FolderRefused);
+    result.folder = target.has_parent_path() ? target.parent_path() : Path(".");
+    return result;
+}
+
+// A regular file or none: written beside, then renamed into place. A folder that refuses the
+// new file, or its rename over a file this user may write, is what stands in the way.
+WriteResult replace(const Path& target, const struct stat* old, const Producer& produce,
+                    const Sync& sync) {
     if (old != nullptr && !mayWrite(target)) {
         return failure(WriteResult::CannotCreate);
     }
-    auto [fd, name] = createBeside(target);
+    // Only its writer may read a replacement until it has the old file's permissions.
+    auto [fd, name] = createBeside(target, old != nullptr ? 0600 : 0666);
     Descriptor file(fd);
     if (!file.valid()) {
-        return failure(WriteResult::CannotCreate);
+        const bool refused = old != nullptr && (errno == EACCES || errno == EPERM);
+        return refused ? folderRefused(target) : failure(WriteResult::CannotCreate);
     }
     TemporaryName temporary(std::move(name));
-    if (old != nullptr) {
-        // The new file keeps the old one's permissions and, where allowed, its owner.
-        ::fchmod(file.get(), old->st_mode & 07777);
-        [[maybe_unused]] const int owned = ::fchown(file.get(), old->st_uid, old->st_gid);
-    }
     if (WriteResult result = produceInto(file.get(), produce); !result.ok()) {
         return result;
     }
-    if (old != nullptr && ::fsync(file.get()) != 0) {
-        return failure(WriteResult::WriteFailed);
+    if (old != nullptr) {
+        if (!keepOwnerAndMode(file.get(), *old)) {
+            return failure(WriteResult::CannotCreate);
+        }
+        if (!sync(file.get())) {
+            return failure(WriteResult::WriteFailed);
+        }
     }
     if (!file.close()) {
         return failure(WriteResult::WriteFailed);
     }
     if (::rename(temporary.path().c_str(), target.c_str()) != 0) {
-        return failure(WriteResult::CannotCreate);
+        const bool refused = old != nullptr && (errno == EACCES || errno == EPERM);
+        return refused ? folderRefused(target) : failure(WriteResult::CannotCreate);
     }
     temporary.release();
     return {};
 }
 
+// The file that `path` names once every symbolic link in its last part is followed, whether
+// the file exists or not; nullopt with errno ELOOP after as many links as the system follows.
+std::optional<Path> followLinks(Path path) {
+    for (int links = 0; links < 40; ++links) {
+        std::error_code notALink;
+        Path next = std::filesystem::read_symlink(path, notALink);
+        if (notALink) {
+            return path;
+        }
+        path = next.is_absolute() ? std::move(next) : path.parent_path() / next;
+    }
+    errno = ELOOP;
+    return std::nullopt;
+}
+
 }  // namespace
 
-std::string WriteResult::reason() const { return std::system_category().message(error); }
+std::string WriteResult::reason(const std::function<std::string(std::string_view)>& quote) const {
+    std::string words = std::system_category().message(error);
+    if (status != FolderRefused) {
+        return words;
+    }
+    const std::string name = quote ? quote(folder.native()) : "'" + folder.native() + "'";
+    // A sticky folder refuses the rename of another user's file with EPERM.
+    const std::string why =
+        error == EPERM ? " lets only the file's owner replace it" : " cannot be written";
+    return words + ": the folder " + name + why +
+           ", and the new file is written beside the old one and renamed over it";
+}
 
 WriteResult writeFile(const Path& path, const Producer& produce, FifoWithoutReader fifo) {
-    Path target = path;
-    std::error_code unresolved;
-    if (std::filesystem::is_symlink(path, unresolved)) {
-        if (Path resolved = std::filesystem::canonical(path, unresolved); !unresolved) {
-            target = std::move(resolved);
-        }
-    }
+    return writeFile(path, produce, fifo, [](int fd) { return ::fsync(fd) == 0; });
+}
+
+WriteResult writeFile(const Path& path, const Producer& produce, FifoWithoutReader fifo,
+                      const Sync& sync) {
+    // What exists and is no regular file is written where the path leads: the system's links
+    // to open descriptors, such as /dev/stdout, lead to a pipe or a terminal that has no name.
     struct stat status {};
+    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        return writeInPlace(path, produce, fifo);
+    }
+    const std::optional<Path> followed = followLinks(path);
+    if (!followed) {
+        return failure(WriteResult::CannotCreate);
+    }
+    const Path& target = *followed;
     if (::stat(target.c_str(), &status) != 0) {
         if (errno != ENOENT) {
             return failure(WriteResult::CannotCreate);
         }
-        return replace(target, nullptr, produce);
+        return replace(target, nullptr, produce, sync);
     }
     if (!S_ISREG(status.st_mode)) {
         return writeInPlace(target, produce, fifo);
     }
-    return replace(target, &status, produce);
+    return replace(target, &status, produce, sync);
 }
 
 WriteResult writeFile(const Path& path, std::span<const std::uint8_t> bytes,

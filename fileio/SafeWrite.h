@@ -5,25 +5,39 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace tesvel::fileio {
 
 // How a write ended; `error` is the system's error number of a failure.
 struct WriteResult {
-    enum Status { Written, CannotCreate, WriteFailed };
+    enum Status {
+        Written,
+        CannotCreate,
+        // A file that may be written, in a folder that refuses the new file beside it or its
+        // rename over the old one; `folder` names that folder.
+        FolderRefused,
+        WriteFailed,
+    };
 
     Status status = Written;
     int error = 0;
+    std::filesystem::path folder;
 
     bool ok() const { return status == Written; }
-    // The system's words for the failure, such as "No space left on device".
-    std::string reason() const;
+    // The system's words for the failure, such as "No space left on device". For FolderRefused
+    // they go on to name the folder, given by `quote` ('folder' without one), and to say why it
+    // matters.
+    std::string reason(const std::function<std::string(std::string_view)>& quote = {}) const;
 };
 
 // Hands the file's content on piece by piece; false when the piece could not be written.
 using PieceWriter = std::function<bool(std::span<const std::uint8_t>)>;
-// Produces the whole content through the writer it is given; false to give up.
+// Produces the whole content through the writer it is given; false to give up. Giving up
+// without a failed write ends the write as "Operation canceled" (ECANCELED).
 using Producer = std::function<bool(const PieceWriter&)>;
+// Makes what was written to a descriptor durable, as fsync does; false with errno set if not.
+using Sync = std::function<bool(int fd)>;
 
 // Whether a FIFO that nobody has open for reading yet is waited for or refused.
 enum class FifoWithoutReader { Wait, Refuse };
@@ -32,17 +46,26 @@ enum class FifoWithoutReader { Wait, Refuse };
 // - A regular file, or none yet: the content goes to a hidden file beside it, which takes its
 //   place only once complete. Replacing a file syncs the new one first, because the old data
 //   is at stake; a new file is not synced, since nothing can be lost.
+// - A replaced file keeps its permission bits and, where this user may give them, its owner
+//   and group; where not, it is this user's and loses the set-user-ID and set-group-ID bits.
+//   Being a new file, it keeps no other hard link, extended attribute or access list.
 // - An existing file that may not be written is refused, even where its folder would allow
-//   replacing it.
+//   replacing it. One that may be written in a folder that allows no new file, or no rename
+//   over this one (a sticky folder, such as /tmp, for another user's file), is FolderRefused.
 // - Anything else that exists (a FIFO, a terminal, /dev/null) is written in place, in order,
 //   and never replaced; a folder is refused.
-// The path is used byte for byte, and a symbolic link is followed to its target. Small pieces
-// are gathered and written in large blocks.
+// The path is used byte for byte. Symbolic links are followed, dangling or not: their target
+// is made or replaced and the links stay. Small pieces are gathered and written in large
+// blocks.
 WriteResult writeFile(const std::filesystem::path& path, const Producer& produce,
                       FifoWithoutReader fifo);
 
 WriteResult writeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                       FifoWithoutReader fifo);
+
+// As above, with `sync` in place of fsync, so that a test can watch when it is called.
+WriteResult writeFile(const std::filesystem::path& path, const Producer& produce,
+                      FifoWithoutReader fifo, const Sync& sync);
 
 // Writes to a descriptor that is already open, such as standard output, in large blocks.
 WriteResult writeTo(int fd, const Producer& produce);

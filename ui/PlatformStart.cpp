@@ -2,11 +2,16 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string_view>
 
 namespace {
 
+// Qt calls the handler from whichever thread logs. These are guarded by `guard`: the one
+// PlatformStart alive, and the handler that was in place before it, which messages go on to.
+std::mutex guard;
 PlatformStart* active = nullptr;
+QtMessageHandler passOn = nullptr;
 
 std::string environment(const char* name) {
     const char* value = std::getenv(name);
@@ -55,27 +60,43 @@ PlatformStart::PlatformStart(int argc, char** argv) {
         display = environment("DISPLAY");
     }
     failure_ = failureLine(platform, display, environment("WAYLAND_DISPLAY"));
+    const std::lock_guard lock(guard);
     active = this;
-    previous_ = qInstallMessageHandler(handle);
+    passOn = qInstallMessageHandler(handle);
 }
 
 PlatformStart::~PlatformStart() {
-    qInstallMessageHandler(previous_);
-    active = nullptr;
-    for (const auto& [type, message] : heldBack_) {
-        previous_(type, QMessageLogContext(), message);
+    std::vector<std::pair<QtMsgType, QString>> held;
+    QtMessageHandler next = nullptr;
+    {
+        const std::lock_guard lock(guard);
+        qInstallMessageHandler(passOn);
+        active = nullptr;
+        held.swap(heldBack_);
+        next = passOn;
+    }
+    for (const auto& [type, message] : held) {
+        next(type, QMessageLogContext(), message);
     }
 }
 
+// A message that races with the end of the PlatformStart goes straight on.
 void PlatformStart::handle(QtMsgType type, const QMessageLogContext& context,
                            const QString& message) {
-    if (type == QtFatalMsg) {
+    std::unique_lock lock(guard);
+    if (active != nullptr && type == QtFatalMsg) {
         std::fprintf(stderr, "tesvel: %s\n", active->failure_.c_str());
         std::_Exit(1);
     }
-    if (type == QtDebugMsg) {
-        active->previous_(type, context, message);
+    if (active != nullptr && type != QtDebugMsg) {
+        try {
+            active->heldBack_.emplace_back(type, message);
+        } catch (...) {
+            // Without memory for it the message is dropped; no exception may reach Qt.
+        }
         return;
     }
-    active->heldBack_.emplace_back(type, message);
+    const QtMessageHandler next = passOn;
+    lock.unlock();
+    next(type, context, message);
 }

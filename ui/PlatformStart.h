@@ -10,7 +10,7 @@
 // Qt aborts when its window-system platform cannot start. While alive, this turns that abort
 // into one line on stderr that names what was tried ("cannot connect to display :55") and exit
 // code 1. The platform's own complaints on the way are held back; if it starts after all, they
-// are passed on when this ends.
+// are passed on when this ends. Qt may log from any thread; one PlatformStart lives at a time.
 class PlatformStart {
 public:
     PlatformStart(int argc, char** argv);
@@ -26,6 +26,5 @@ private:
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message);
 
     std::string failure_;
-    QtMessageHandler previous_ = nullptr;
-    std::vector<std::pair<QtMsgType, QString>> heldBack_;
+    std::vector<std::pair<QtMsgType, QString>> heldBack_;  // guarded by the handler's lock
 };

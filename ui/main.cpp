@@ -1,17 +1,15 @@
 #include "ui/Main.h"
-#include "ui/PlatformStart.h"
 #include "ui/RGB_Colo.h"
-#include "ui/framework/TApplication.h"
-
-#include <optional>
+#include "ui/Startup.h"
 
 int main(int argc, char** argv) {
-    std::optional<PlatformStart> platformStart(std::in_place, argc, argv);
-    TApplication application(argc, argv);
-    platformStart.reset();
+    if (const std::optional<int> answered = answerInformationOptions(argc, argv)) {
+        return *answered;
+    }
+    const std::unique_ptr<TApplication> application = startApplication(argc, argv);
     Randomize();
-    return application.Start([&] {
-        application.CreateForm(Form1);
-        application.CreateForm(Form2);
+    return application->Start([&] {
+        application->CreateForm(Form1);
+        application->CreateForm(Form2);
     });
 }

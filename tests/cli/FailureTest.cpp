@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <map>
 
@@ -89,22 +91,6 @@ INSTANTIATE_TEST_SUITE_P(
                     2,
                     "cannot tell the format of 'old': end it in .bmp or .png, or give '--format'" +
                         SeeHelp},
-        FailureCase{
-            "image data for a terminal",
-            {"-o", "-"},
-            2,
-            "'-o -' would write image data to a terminal: redirect it or give a file" + SeeHelp,
-            {},
-            [] {
-                int terminal = -1;
-                int user = -1;
-                if (openpty(&terminal, &user, nullptr, nullptr, nullptr) == 0) {
-                    // Nobody reads the terminal: a write that got through fails
-                    // instead of waiting.
-                    fcntl(user, F_SETFL, O_NONBLOCK);
-                    standardOutputTo(user);
-                }
-            }},
         FailureCase{"a missing folder",
                     {"-o", "no/such/old.bmp"},
                     1,
@@ -128,6 +114,25 @@ INSTANTIATE_TEST_SUITE_P(
                     "cannot write to standard output: No space left on device",
                     {},
                     [] { standardOutputTo(open("/dev/full", O_WRONLY)); }}));
+
+TEST_F(FailureTest, ImageDataIsNotWrittenToATerminal) {
+    int terminal = -1;
+    int user = -1;
+    if (openpty(&terminal, &user, nullptr, nullptr, nullptr) != 0) {
+        GTEST_SKIP() << "no terminal can be opened here: " << std::strerror(errno);
+    }
+    // Nobody reads the terminal: a write that got through fails instead of waiting.
+    fcntl(user, F_SETFL, O_NONBLOCK);
+    expectFailure(
+        {"image data for a terminal",
+         {"-o", "-"},
+         2,
+         "'-o -' would write image data to a terminal: redirect it or give a file" + SeeHelp,
+         {},
+         [user] { dup2(user, STDOUT_FILENO); }});
+    close(user);
+    close(terminal);
+}
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool AddressSanitizer = true;

@@ -2,6 +2,7 @@
 #include "generation/Subdivide.h"
 #include "tests/cli/Runner.h"
 #include "tests/support/BmpReader.h"
+#include "tests/support/FifoReader.h"
 #include "tests/support/Files.h"
 
 #include <QImage>
@@ -9,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
-#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -165,13 +165,11 @@ TEST_F(RenderTest, AnyNameWorksWithAFormatGiven) {
 
 TEST_F(RenderTest, AFifoIsWrittenInPlaceForItsReader) {
     ASSERT_EQ(mkfifo(path("pipe.bmp").c_str(), 0600), 0);
-    std::string received;
-    std::thread reader([&] { received = contentOf(path("pipe.bmp")); });
+    test::FifoReader reader(path("pipe.bmp"));
     const Finished run = render({"-o", "pipe.bmp"});
-    reader.join();
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.error, "") << "nothing but the image goes anywhere";
-    EXPECT_EQ(received, expectedBmp({.UL = White, .DR = White}, 200, 100));
+    EXPECT_EQ(reader.received(), expectedBmp({.UL = White, .DR = White}, 200, 100));
     EXPECT_TRUE(fs::is_fifo(path("pipe.bmp")));
 }
 

@@ -1,5 +1,6 @@
 #include "fileio/SafeWrite.h"
 
+#include "tests/support/FifoReader.h"
 #include "tests/support/Files.h"
 #include "tests/support/TinyDisk.h"
 #include "tests/support/Unprivileged.h"
@@ -8,6 +9,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -30,6 +32,10 @@ void put(const fs::path& path, const std::string& content) {
 
 std::span<const std::uint8_t> bytesOf(const std::string& text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+Producer producing(const std::string& content) {
+    return [content](const PieceWriter& piece) { return piece(bytesOf(content)); };
 }
 
 WriteResult write(const fs::path& path, const std::string& content,
@@ -96,12 +102,54 @@ TEST_F(SafeWriteTest, NamesAreUsedByteForByte) {
     EXPECT_EQ(names(), std::vector<std::string>{name});
 }
 
-TEST_F(SafeWriteTest, ASymbolicLinkIsFollowedAndKept) {
+struct LinkCase {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // name, where it points
+    std::string target;                                      // the file the links lead to
+};
+
+void PrintTo(const LinkCase& c, std::ostream* out) { *out << c.what; }
+
+class LinkTest : public SafeWriteTest, public testing::WithParamInterface<LinkCase> {};
+
+TEST_P(LinkTest, EveryLinkIsFollowedToItsTargetAndKept) {
+    fs::create_directory(at("sub"));
+    fs::create_directory(at("far"));
     put(at("real.bmp"), "old");
-    fs::create_symlink("real.bmp", at("link.bmp"));
-    ASSERT_TRUE(write(at("link.bmp"), "new").ok());
-    EXPECT_TRUE(fs::is_symlink(at("link.bmp")));
-    EXPECT_EQ(contentOf(at("real.bmp")), "new");
+    for (const auto& [name, pointsTo] : GetParam().links) {
+        fs::create_symlink(pointsTo, at(name));
+    }
+    const WriteResult result = write(at(GetParam().links.front().first), "new");
+    ASSERT_TRUE(result.ok()) << result.reason();
+    EXPECT_EQ(contentOf(at(GetParam().target)), "new");
+    for (const auto& [name, pointsTo] : GetParam().links) {
+        EXPECT_EQ(fs::read_symlink(at(name)), pointsTo) << name << " is still the same link";
+    }
+    EXPECT_EQ(names(), (std::vector<std::string>{"far", "link.bmp", "real.bmp", "sub"}))
+        << "nothing is left beside the target";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, LinkTest,
+    testing::Values(LinkCase{"a link to a file", {{"link.bmp", "real.bmp"}}, "real.bmp"},
+                    LinkCase{
+                        "a dangling link", {{"link.bmp", "far/missing.bmp"}}, "far/missing.bmp"},
+                    LinkCase{"a chain, each link read from its own folder, ending nowhere",
+                             {{"link.bmp", "sub/inner.bmp"}, {"sub/inner.bmp", "../far/new.bmp"}},
+                             "far/new.bmp"}));
+
+// The system's links to open descriptors, as /dev/stdout is, name no file of their own.
+TEST_F(SafeWriteTest, ALinkToAnOpenPipeIsWrittenInPlace) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const WriteResult result = write("/proc/self/fd/" + std::to_string(ends[1]), "through");
+    close(ends[1]);
+    char received[16] = {};
+    const ssize_t count = read(ends[0], received, sizeof received);
+    close(ends[0]);
+    ASSERT_TRUE(result.ok()) << result.reason();
+    EXPECT_EQ(std::string(received, static_cast<std::size_t>(std::max<ssize_t>(count, 0))),
+              "through");
 }
 
 struct RefusalCase {
@@ -123,35 +171,39 @@ TEST_P(RefusalTest, CannotCreateWithTheSystemsReasonAndTouchesNothing) {
     EXPECT_EQ(names(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, RefusalTest,
-                         testing::Values(RefusalCase{"a missing folder",
-                                                     [](const fs::path& folder) {
-                                                         return folder / "no" / "x.bmp";
-                                                     },
-                                                     ENOENT},
-                                         RefusalCase{"a folder in the file's place",
-                                                     [](const fs::path& folder) {
-                                                         fs::create_directory(folder / "x.bmp");
-                                                         return folder / "x.bmp";
-                                                     },
-                                                     EISDIR},
-                                         RefusalCase{"a FIFO that nobody reads, without waiting",
-                                                     [](const fs::path& folder) {
-                                                         mkfifo((folder / "x.bmp").c_str(), 0600);
-                                                         return folder / "x.bmp";
-                                                     },
-                                                     ENXIO}));
+INSTANTIATE_TEST_SUITE_P(
+    Targets, RefusalTest,
+    testing::Values(RefusalCase{"a missing folder",
+                                [](const fs::path& folder) { return folder / "no" / "x.bmp"; },
+                                ENOENT},
+                    RefusalCase{"a folder in the file's place",
+                                [](const fs::path& folder) {
+                                    fs::create_directory(folder / "x.bmp");
+                                    return folder / "x.bmp";
+                                },
+                                EISDIR},
+                    RefusalCase{"a loop of links",
+                                [](const fs::path& folder) {
+                                    fs::create_symlink("b.bmp", folder / "a.bmp");
+                                    fs::create_symlink("a.bmp", folder / "b.bmp");
+                                    return folder / "a.bmp";
+                                },
+                                ELOOP},
+                    RefusalCase{"a FIFO that nobody reads, without waiting",
+                                [](const fs::path& folder) {
+                                    mkfifo((folder / "x.bmp").c_str(), 0600);
+                                    return folder / "x.bmp";
+                                },
+                                ENXIO}));
 
 TEST_F(SafeWriteTest, AFifoIsWrittenInPlaceForItsReader) {
     const fs::path fifo = at("pipe.bmp");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string content(200'000, 'p');
-    std::string received;
-    std::thread reader([&] { received = contentOf(fifo); });
+    test::FifoReader reader(fifo);
     const WriteResult result = write(fifo, content, FifoWithoutReader::Wait);
-    reader.join();
     ASSERT_TRUE(result.ok()) << result.reason();
-    EXPECT_EQ(received, content);
+    EXPECT_EQ(reader.received(), content);
     EXPECT_TRUE(fs::is_fifo(fifo)) << "never replaced by a regular file";
 }
 
@@ -162,14 +214,52 @@ TEST_F(SafeWriteTest, AFullDeviceReportsNoSpace) {
     EXPECT_TRUE(fs::is_character_file("/dev/full"));
 }
 
-TEST_F(SafeWriteTest, AProducerThatFailsOrThrowsLeavesTheOldFileAlone) {
+struct GivingUpCase {
+    const char* what;
+    std::string target;  // in the test's folder, unless absolute
+    Producer produce;
+    std::string reason;
+};
+
+void PrintTo(const GivingUpCase& c, std::ostream* out) { *out << c.what; }
+
+class GivingUpTest : public SafeWriteTest, public testing::WithParamInterface<GivingUpCase> {};
+
+TEST_P(GivingUpTest, GivesTheReasonOfWhatEndedItAndLeavesTheOldFileAlone) {
+    put(at("kept.bmp"), "old");
+    const WriteResult result =
+        writeFile(at(GetParam().target), GetParam().produce, FifoWithoutReader::Refuse);
+    EXPECT_EQ(result.status, WriteResult::WriteFailed);
+    EXPECT_EQ(result.reason(), GetParam().reason);
+    EXPECT_EQ(contentOf(at("kept.bmp")), "old");
+    EXPECT_EQ(names(), std::vector<std::string>{"kept.bmp"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Producers, GivingUpTest,
+    testing::Values(GivingUpCase{"at once", "kept.bmp", [](const PieceWriter&) { return false; },
+                                 "Operation canceled"},
+                    GivingUpCase{"halfway, with errno left over from something else", "kept.bmp",
+                                 [](const PieceWriter& piece) {
+                                     piece(bytesOf("half"));
+                                     errno = ENOENT;
+                                     return false;
+                                 },
+                                 "Operation canceled"},
+                    GivingUpCase{"after a write on another thread failed", "/dev/full",
+                                 [](const PieceWriter& piece) {
+                                     // Larger than a block, so the thread itself writes it.
+                                     const std::string block(3 << 20, 'b');
+                                     bool written = true;
+                                     std::thread([&] { written = piece(bytesOf(block)); }).join();
+                                     errno = 0;
+                                     return written;
+                                 },
+                                 "No space left on device"}));
+
+TEST_F(SafeWriteTest, AProducerThatThrowsLeavesTheOldFileAlone) {
     const fs::path target = at("kept.bmp");
     put(target, "old");
-    const auto half = [](const PieceWriter& piece) {
-        piece(bytesOf("half"));
-        return false;
-    };
-    EXPECT_EQ(writeFile(target, half, FifoWithoutReader::Refuse).status, WriteResult::WriteFailed);
     const auto throws = [](const PieceWriter& piece) -> bool {
         piece(bytesOf("half"));
         throw std::runtime_error("encoder failed");
@@ -177,6 +267,51 @@ TEST_F(SafeWriteTest, AProducerThatFailsOrThrowsLeavesTheOldFileAlone) {
     EXPECT_THROW(writeFile(target, throws, FifoWithoutReader::Refuse), std::runtime_error);
     EXPECT_EQ(contentOf(target), "old");
     EXPECT_EQ(names(), std::vector<std::string>{"kept.bmp"});
+}
+
+// What the new file and the old name held each time the writer synced.
+struct Synced {
+    std::string file;
+    std::string target;
+    bool operator==(const Synced&) const = default;
+};
+
+void PrintTo(const Synced& s, std::ostream* out) { *out << s.file << " / " << s.target; }
+
+// The new file is open for writing only; the system's name for the descriptor reads it.
+std::string contentOf(int fd) { return test::contentOf("/proc/self/fd/" + std::to_string(fd)); }
+
+TEST_F(SafeWriteTest, AReplacementIsSyncedWholeBeforeItTakesTheOldName) {
+    const fs::path target = at("old.bmp");
+    put(target, "old");
+    std::vector<Synced> synced;
+    const Sync watch = [&](int fd) {
+        synced.push_back({contentOf(fd), test::contentOf(target)});
+        return fsync(fd) == 0;
+    };
+    ASSERT_TRUE(writeFile(target, producing("new"), FifoWithoutReader::Refuse, watch).ok());
+    EXPECT_EQ(synced, (std::vector<Synced>{{"new", "old"}}));
+    EXPECT_EQ(contentOf(target), "new");
+
+    synced.clear();
+    ASSERT_TRUE(
+        writeFile(at("fresh.bmp"), producing("new"), FifoWithoutReader::Refuse, watch).ok());
+    EXPECT_EQ(synced, std::vector<Synced>{}) << "a new file puts nothing at stake";
+}
+
+TEST_F(SafeWriteTest, AFailedSyncKeepsTheOldFile) {
+    const fs::path target = at("old.bmp");
+    put(target, "old");
+    const Sync failing = [](int) {
+        errno = EIO;
+        return false;
+    };
+    const WriteResult result =
+        writeFile(target, producing("new"), FifoWithoutReader::Refuse, failing);
+    EXPECT_EQ(result.status, WriteResult::WriteFailed);
+    EXPECT_EQ(result.reason(), "Input/output error");
+    EXPECT_EQ(contentOf(target), "old");
+    EXPECT_EQ(names(), std::vector<std::string>{"old.bmp"});
 }
 
 TEST_F(SafeWriteTest, AFullDiskKeepsTheOldFileAndLeavesNothingBeside) {
@@ -218,27 +353,114 @@ TEST_F(PermissionTest, AReadOnlyFileIsRefusedThoughItsFolderAllowsReplacingIt) {
     EXPECT_EQ(contentOf(target), "old");
 }
 
-// In a shared folder with the sticky bit, as /tmp has, anyone may write another user's
-// writable file but not rename over it: only the final rename fails.
-TEST_F(PermissionTest, AFailedFinalRenameKeepsTheOldFileAndReportsIt) {
+struct OwnerCase {
+    const char* what;
+    bool oldIsNobodys;
+    bool writtenByNobody;
+    mode_t oldMode;
+    bool newIsNobodys;
+    mode_t newMode;
+};
+
+void PrintTo(const OwnerCase& c, std::ostream* out) { *out << c.what; }
+
+class OwnerTest : public PermissionTest, public testing::WithParamInterface<OwnerCase> {};
+
+TEST_P(OwnerTest, AReplacedFileKeepsItsOwnerWhereAllowedAndThenItsMode) {
     if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to give a file to another user";
+    }
+    const uid_t nobodyUser = *UnprivilegedScope::user();
+    const gid_t nobodyGroup = *UnprivilegedScope::group();
+    const OwnerCase& c = GetParam();
+    const fs::path target = at("owned.bmp");
+    put(target, "old");
+    ASSERT_EQ(
+        chown(target.c_str(), c.oldIsNobodys ? nobodyUser : 0, c.oldIsNobodys ? nobodyGroup : 0),
+        0);
+    ASSERT_EQ(chmod(target.c_str(), c.oldMode), 0);
+
+    WriteResult result;
+    {
+        std::optional<UnprivilegedScope> nobody;
+        if (c.writtenByNobody) {
+            nobody.emplace();
+        }
+        result = write(target, "new");
+    }
+    ASSERT_TRUE(result.ok()) << result.reason();
+    struct stat status {};
+    ASSERT_EQ(stat(target.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, c.newIsNobodys ? nobodyUser : 0);
+    EXPECT_EQ(status.st_gid, c.newIsNobodys ? nobodyGroup : 0);
+    EXPECT_EQ(status.st_mode & 07777, c.newMode);
+}
+
+// A change of owner clears the set-ID bits, and so does a write without root's privilege, so
+// the mode must come after both.
+INSTANTIATE_TEST_SUITE_P(
+    Owners, OwnerTest,
+    testing::Values(
+        OwnerCase{"root replaces another user's set-ID file", true, false, 06755, true, 06755},
+        OwnerCase{"a user replaces their own set-ID file", true, true, 06755, true, 06755},
+        OwnerCase{"a user who cannot give the file to its owner takes it, without "
+                  "set-ID bits",
+                  false, true, 06777, true, 00777}));
+
+struct FolderCase {
+    const char* what;
+    fs::perms folder;
+    bool needsAnotherUser;  // for a file that is not the writer's
+    std::string before;     // the reason up to the folder's name
+    std::string after;
+};
+
+void PrintTo(const FolderCase& c, std::ostream* out) { *out << c.what; }
+
+class FolderRefusedTest : public PermissionTest, public testing::WithParamInterface<FolderCase> {};
+
+// A file anyone may write, in a folder that lets its user write the file but not replace it.
+TEST_P(FolderRefusedTest, NamesTheFolderAndWhyAndKeepsTheOldFile) {
+    if (GetParam().needsAnotherUser && geteuid() != 0) {
         GTEST_SKIP() << "needs root to leave a file of another user in the folder";
     }
-    fs::permissions(folder_, fs::perms::all | fs::perms::sticky_bit);
     const fs::path target = at("shared.bmp");
     put(target, "old");
     fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                                 fs::perms::group_write | fs::perms::others_read |
                                 fs::perms::others_write);
+    fs::permissions(folder_, GetParam().folder);
 
-    UnprivilegedScope nobody;
-    ASSERT_TRUE(nobody.ok());
-    const WriteResult result = write(target, "new");
-    EXPECT_EQ(result.status, WriteResult::CannotCreate);
-    EXPECT_EQ(result.reason(), "Operation not permitted");
+    WriteResult result;
+    {
+        UnprivilegedScope nobody;
+        ASSERT_TRUE(nobody.ok());
+        result = write(target, "new");
+    }
+    fs::permissions(folder_, fs::perms::all);
+
+    EXPECT_EQ(result.status, WriteResult::FolderRefused);
+    EXPECT_EQ(result.folder, folder_);
+    EXPECT_EQ(result.reason([](std::string_view name) { return "<" + std::string(name) + ">"; }),
+              GetParam().before + "<" + folder_.string() + ">" + GetParam().after +
+                  ", and the new file is written beside the old one and renamed over it");
     EXPECT_EQ(contentOf(target), "old");
     EXPECT_EQ(names(), std::vector<std::string>{"shared.bmp"}) << "the new file is removed";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, FolderRefusedTest,
+    testing::Values(FolderCase{"a folder that cannot be written",
+                               fs::perms::owner_read | fs::perms::owner_exec |
+                                   fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec,
+                               false, "Permission denied: the folder ", " cannot be written"},
+                    // In a shared folder with the sticky bit, as /tmp has, anyone may write
+                    // another user's writable file but not rename over it.
+                    FolderCase{"a sticky folder and another user's file",
+                               fs::perms::all | fs::perms::sticky_bit, true,
+                               "Operation not permitted: the folder ",
+                               " lets only the file's owner replace it"}));
 
 }  // namespace
 }  // namespace tesvel::fileio

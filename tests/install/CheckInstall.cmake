@@ -37,6 +37,12 @@ foreach(program tesvel tesvel-render)
     endif()
 endforeach()
 
+# A dock ties the program's windows to its entry by their X11 class, the program's name.
+file(STRINGS ${PREFIX}/share/applications/${APP_ID}.desktop window_class REGEX "^StartupWMClass=")
+if(NOT window_class STREQUAL "StartupWMClass=tesvel")
+    message(FATAL_ERROR "the desktop entry gives '${window_class}', not StartupWMClass=tesvel")
+endif()
+
 # Each icon is a PNG of its size: width and height are the big-endian words at bytes 16 and 20.
 foreach(size 16 22 24 32 48 64 128 256)
     file(READ ${PREFIX}/share/icons/hicolor/${size}x${size}/apps/${APP_ID}.png header

@@ -12,7 +12,7 @@
 #include <new>
 
 TBitmap& TPicture::SetBitmap(std::unique_ptr<TBitmap> bitmap) {
-    bitmap_ = std::move(bitmap);
+    bitmap_ = bitmap ? std::move(bitmap) : std::make_unique<TBitmap>();
     bitmap_->SetOnChange(onChange_);
     if (onChange_) {
         onChange_();
@@ -41,6 +41,7 @@ void TPicture::SaveToFile(const QString& fileName) const {
         case WriteResult::Written:
             return;
         case WriteResult::CannotCreate:
+        case WriteResult::FolderRefused:
             throw Exception(QStringLiteral("Cannot create file %1")
                                 .arg(QDir::toNativeSeparators(fileName))
                                 .toStdString());

@@ -13,7 +13,8 @@ class TPicture {
 public:
     TBitmap* Bitmap() const { return bitmap_.get(); }
 
-    // Takes a new bitmap and releases the one held before.
+    // Takes a new bitmap and releases the one held before. No bitmap stands for an empty one,
+    // which shows and saves nothing.
     TBitmap& SetBitmap(std::unique_ptr<TBitmap> bitmap);
 
     // Writes the bitmap as a BMP file; does nothing while there is none. Fails with the

@@ -1,0 +1,127 @@
+// How the program starts: the options it answers without a display, the messages Qt gives while
+// the platform starts, and the tie between its windows and its desktop entry.
+#include "ui/PlatformStart.h"
+#include "ui/Startup.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct OptionCase {
+    QStringList arguments;
+    QString output;  // a file for standard output; empty: captured
+    int exitCode;
+    std::string out;  // how standard output begins
+    std::string error;
+};
+
+void PrintTo(const OptionCase& c, std::ostream* out) {
+    *out << (c.arguments.join(' ') + " > " + c.output).toStdString();
+}
+
+class InformationOptionTest : public testing::TestWithParam<OptionCase> {};
+
+// Without any display to open the window on.
+TEST_P(InformationOptionTest, AnswersWithoutADisplay) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        environment.remove(name);
+    }
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    if (!GetParam().output.isEmpty()) {
+        program.setStandardOutputFile(GetParam().output);
+    }
+    program.start(TESVEL_BINARY, GetParam().arguments);
+    ASSERT_TRUE(program.waitForFinished(30'000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), GetParam().exitCode);
+    const std::string out = program.readAllStandardOutput().toStdString();
+    EXPECT_EQ(out.substr(0, GetParam().out.size()), GetParam().out);
+    EXPECT_EQ(program.readAllStandardError().toStdString(), GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, InformationOptionTest,
+    testing::Values(OptionCase{{"--help"}, {}, 0, "Usage: tesvel [--help] [--version]", ""},
+                    OptionCase{{"-platform", "xcb", "--help"}, {}, 0, "Usage: tesvel", ""},
+                    OptionCase{{"--version"}, {}, 0, "tesvel " TESVEL_VERSION "\n", ""},
+                    OptionCase{{"--help"},
+                               "/dev/full",
+                               1,
+                               "",
+                               "tesvel: cannot write to standard output: No space left on "
+                               "device\n"}));
+
+// The value of a key in the built desktop entry.
+QString desktopEntry(const QString& key) {
+    QFile entry(TESVEL_DESKTOP_ENTRY);
+    if (!entry.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return {};
+    }
+    while (!entry.atEnd()) {
+        const QString line = QString::fromUtf8(entry.readLine()).trimmed();
+        if (line.startsWith(key + '=')) {
+            return line.mid(key.size() + 1);
+        }
+    }
+    return {};
+}
+
+// On X11 the window class is the application name; on Wayland the application id is the
+// desktop file name. Either way the desktop finds the entry, its icon and its name.
+TEST(DesktopEntryTest, TheWindowsAreTiedToTheDesktopEntry) {
+    static int argc = 1;
+    static char program[] = "renamed-copy";
+    static char* argv[] = {program, nullptr};
+    const std::unique_ptr<TApplication> application = startApplication(argc, argv);
+    EXPECT_EQ(QGuiApplication::desktopFileName().toStdString(), TESVEL_APP_ID);
+    EXPECT_EQ(QFileInfo(TESVEL_DESKTOP_ENTRY).completeBaseName().toStdString(), TESVEL_APP_ID);
+    const std::string windowClass = desktopEntry("StartupWMClass").toStdString();
+    EXPECT_EQ(windowClass, QCoreApplication::applicationName().toStdString())
+        << "whatever the program file is called";
+    EXPECT_EQ(windowClass, QFileInfo(TESVEL_BINARY).fileName().toStdString());
+}
+
+std::atomic<int> passedOn{0};
+
+void count(QtMsgType, const QMessageLogContext&, const QString&) { ++passedOn; }
+
+// Qt may log from any thread while the platform starts.
+TEST(PlatformStartTest, HoldsBackMessagesFromEveryThreadAndPassesThemAllOn) {
+    constexpr int Threads = 8;
+    constexpr int Messages = 2000;
+    passedOn = 0;
+    const QtMessageHandler outer = qInstallMessageHandler(count);
+    {
+        static char program[] = "tesvel";
+        static char* argv[] = {program, nullptr};
+        const PlatformStart start(1, argv);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < Threads; ++t) {
+            threads.emplace_back([] {
+                for (int i = 0; i < Messages; ++i) {
+                    qWarning("held back");
+                }
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        EXPECT_EQ(passedOn, 0) << "held back while the platform starts";
+    }
+    EXPECT_EQ(passedOn, Threads * Messages);
+    qInstallMessageHandler(outer);
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+#include "ui/Startup.h"
+
+#include "ui/PlatformStart.h"
+
+#include <QGuiApplication>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+constexpr std::string_view Help =
+    "Usage: tesvel [--help] [--version] [QT-OPTION]...\n"
+    "Opens the Tesvel generator window, which paints a smooth colour image from nine seed\n"
+    "colours and saves it as Temp.BMP in the home folder.\n"
+    "\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "Qt's own options, such as -platform NAME and -display DISPLAY, are taken as well.\n"
+    "tesvel-render makes the same images from the command line at any size.\n";
+
+constexpr std::string_view Version = "tesvel " TESVEL_VERSION "\n";
+
+int print(std::string_view text) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
+        std::fflush(stdout) == 0) {
+        return 0;
+    }
+    std::fprintf(stderr, "tesvel: cannot write to standard output: %s\n", std::strerror(errno));
+    return 1;
+}
+
+}  // namespace
+
+std::optional<int> answerInformationOptions(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--help") {
+            return print(Help);
+        }
+        if (argument == "--version") {
+            return print(Version);
+        }
+    }
+    return std::nullopt;
+}
+
+std::unique_ptr<TApplication> startApplication(int& argc, char** argv) {
+    // Set before the platform starts, which reads them as it makes each window.
+    QGuiApplication::setDesktopFileName(QStringLiteral(TESVEL_APP_ID));
+    QCoreApplication::setApplicationName(QStringLiteral("tesvel"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TESVEL_VERSION));
+    const PlatformStart platformStart(argc, argv);
+    return std::make_unique<TApplication>(argc, argv);
+}
