@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-#include <unistd.h>
-
 namespace tesvel::cli {
 
 std::optional<std::string> writeImage(const Raster& raster, const std::string& output,
@@ -30,9 +28,10 @@ std::optional<std::string> writeImage(const Raster& raster, const std::string& o
             },
             threads);
     };
+    const std::optional<int> fd = namedDescriptor(output);
     const fileio::WriteResult result =
-        output == "-" ? fileio::writeTo(STDOUT_FILENO, produce)
-                      : fileio::writeFile(output, produce, fileio::FifoWithoutReader::Wait);
+        fd ? fileio::writeTo(*fd, produce)
+           : fileio::writeFile(output, produce, fileio::FifoWithoutReader::Wait);
     if (result.ok()) {
         return std::nullopt;
     }
