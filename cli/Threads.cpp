@@ -34,13 +34,14 @@ std::optional<std::uint64_t> limitOf(int resource) {
     return limit.rlim_cur;
 }
 
-// What one thread holds while it works on a band of rows: the parent rows it rebuilds (two for
-// each halving of the height), a band of about a mebibyte of pixels and its encoded bytes.
+// What one thread holds while it works on bands of rows: the parent rows it rebuilds (two for
+// each halving of the height), and two bands in flight, each about a mebibyte of pixels (at
+// least 16 rows) with twice that for its filtered and encoded bytes.
 std::uint64_t bandMemory(const Job& job) {
     const auto rowBytes = static_cast<std::uint64_t>(job.width) * 4;
     const auto halvings =
         static_cast<std::uint64_t>(std::bit_width(static_cast<unsigned>(job.height)));
-    return (2 * halvings + 2) * rowBytes + 4 * std::max(rowBytes * 16, 4 * MiB);
+    return (2 * halvings + 2) * rowBytes + 2 * 3 * std::max(rowBytes * 16, MiB);
 }
 
 }  // namespace

@@ -66,16 +66,26 @@ int render(const Options& options, const SeedColors& seeds, int threads) {
         static_cast<std::int64_t>(options.width) * options.height >= ProgressBarMinPixels) {
         bar.emplace(stderr);
     }
-    Raster raster(options.width, options.height);
+    const int extra = options.tileable ? 1 : 0;
+    Raster whole(options.width + extra, options.height + extra);
     if (bar) {
-        bar->start("rendering", subdivideSteps(options.width, options.height));
+        bar->start("rendering", subdivideSteps(whole.width(), whole.height()));
     }
     std::int32_t steps = 0;
-    generateFast(raster, seeds, steps, threads, [&](std::int32_t count) {
+    generateFast(whole, seeds, steps, threads, [&](std::int32_t count) {
         if (bar) {
             bar->update(count);
         }
     });
+    if (options.tileable) {
+        Raster tile(options.width, options.height);
+        for (int y = 0; y < tile.height(); ++y) {
+            const auto row = whole.row(y).first(static_cast<std::size_t>(tile.width()));
+            std::copy(row.begin(), row.end(), tile.row(y).begin());
+        }
+        whole = std::move(tile);
+    }
+    const Raster& raster = whole;
 
     if (bar) {
         bar->start("writing", options.height);

@@ -7,7 +7,8 @@
 
 namespace tesvel::test {
 
-Running startRenderer(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+Running startRenderer(const std::filesystem::path& folder,
+                      const std::vector<std::string>& arguments,
                       const std::function<void()>& inChild) {
     Running running{-1, std::tmpfile(), std::tmpfile()};
     std::vector<std::string> owned{TESVEL_RENDER_BINARY};

@@ -27,7 +27,8 @@ struct Running {
 // Starts tesvel-render in `folder` with the arguments given byte for byte. Its standard output
 // and error are captured unless `inChild`, which runs in the child just before the program
 // starts, points them elsewhere.
-Running startRenderer(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+Running startRenderer(const std::filesystem::path& folder,
+                      const std::vector<std::string>& arguments,
                       const std::function<void()>& inChild = {});
 
 // Waits for it to end.
