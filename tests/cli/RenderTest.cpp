@@ -303,5 +303,13 @@ TEST_F(RenderTest, PrintedColoursRenderThePresetsPictureAgain) {
     EXPECT_EQ(tile.out, "1a2b3c 000001 1a2b3c ffeedd 808080 ffeedd 1a2b3c 000001 1a2b3c\n");
 }
 
+TEST_F(RenderTest, AnyThreadCountUpToTheLimitIsUsedQuietly) {
+    const std::vector<std::string> image{"-s", "1100x1000", "--preset", "random9", "--seed", "9"};
+    const Finished many = render(with(image, {"--threads", "1024", "-o", "-"}));
+    EXPECT_EQ(many.exitCode, 0);
+    EXPECT_EQ(many.error, "") << "no word from oneTBB";
+    EXPECT_EQ(many.out, render(with(image, {"--threads", "1", "-o", "-"})).out);
+}
+
 }  // namespace
 }  // namespace tesvel
