@@ -60,7 +60,7 @@ struct RowStreamer::Band {
     bool reachesInto(int a, int b) const { return a < last && b > first; }
 };
 
-RowStreamer::RowStreamer(int width, int height, const SeedColors& seeds)
+RowStreamer::RowStreamer(int width, int height, const SeedColors& seeds, std::size_t keptBytes)
     : width_(checkedWidth(width, height)),
       height_(height),
       rows_(width),
@@ -78,7 +78,7 @@ RowStreamer::RowStreamer(int width, int height, const SeedColors& seeds)
     std::size_t keptRows = std::accumulate(
         rowsAt.begin(), rowsAt.begin() + static_cast<std::ptrdiff_t>(keptDepth_) + 1,
         std::size_t{0});
-    while (keptDepth_ < deepest_ && (keptRows + rowsAt[keptDepth_ + 1]) * rowBytes <= KeptBytes) {
+    while (keptDepth_ < deepest_ && (keptRows + rowsAt[keptDepth_ + 1]) * rowBytes <= keptBytes) {
         ++keptDepth_;
         keptRows += rowsAt[keptDepth_];
     }

@@ -20,7 +20,8 @@ namespace tesvel {
 // Row y is made from its two parent rows in the halving of the height (RowMaker), so a band
 // walks that halving from the top, into the intervals that reach it only, and makes the rows on
 // the way: those in the band straight into its output, the others in a scratch row per depth.
-// The shallow rows, which every band needs, are kept once made: at most KeptBytes of them.
+// The shallow rows, which every band needs, are kept once made: the seed rows and then each
+// depth whose rows fit in keptBytes, by default KeptBytes.
 class RowStreamer {
 public:
     static constexpr int MaxSide = 65535;
@@ -31,7 +32,7 @@ public:
     }
 
     // Throws std::invalid_argument when a side is outside 1..MaxSide.
-    RowStreamer(int width, int height, const SeedColors& seeds);
+    RowStreamer(int width, int height, const SeedColors& seeds, std::size_t keptBytes = KeptBytes);
 
     int width() const noexcept { return width_; }
     int height() const noexcept { return height_; }

@@ -82,7 +82,10 @@ TEST(StreamRenderTest, GivesTheDepthFirstBytesForThousandsOfSeedSetsSizesAndBand
             << width << "x" << height << " #" << i;
         // The streamer is exact wherever its own rows hold no black, and only there does the
         // source stream.
-        const RowStreamer streamer(width, height, seeds);
+        // From the seed rows alone kept to the whole image kept.
+        const auto kept = static_cast<std::size_t>(width) * sizeof(ColorValue) *
+                          std::uniform_int_distribution<std::size_t>(0, height)(engine);
+        const RowStreamer streamer(width, height, seeds, kept);
         const std::vector<ColorValue> rows =
             gathered(width, bandsOf(height, static_cast<Split>((i + 2) % Splits), engine),
                      [&](int first, int count, std::span<ColorValue> out) {
@@ -135,11 +138,15 @@ TEST(StreamRenderTest, LargeImagesGiveTheFastRenderersBytesOnEveryThreadCount) {
         Raster expected(width, height);
         std::int32_t count = 0;
         generateFast(expected, seeds, count, 7, {});
-        const RowStreamer streamer(width, height, seeds);
-        for (const int threads : {1, 3, 8}) {
+        // Kept rows as in use, the seed rows alone, and a few.
+        for (const auto& [threads, keptRows] :
+             {std::pair{1, RowStreamer::KeptBytes / sizeof(ColorValue) / width},
+              {3, std::size_t{0}},
+              {8, std::size_t{40}}}) {
+            const RowStreamer streamer(width, height, seeds, keptRows * width * sizeof(ColorValue));
             EXPECT_EQ(bandsSideBySide(streamer, threads, bandRows(width) + threads, engine),
                       pixelsOf(expected))
-                << width << "x" << height << " on " << threads;
+                << width << "x" << height << " on " << threads << " keeping " << keptRows;
         }
     }
 }
@@ -224,12 +231,17 @@ TEST(StreamRenderTest, ImagesPastTheRastersLimitAgreeWithGenerateOnEachStepsRect
 TEST(StreamRenderTest, ImagesPastTheRastersLimitGiveTheSameRowsForEveryBandAndThreadCount) {
     std::mt19937 engine(6);
     for (const auto& [width, height] : {std::pair{1, 65535}, {65535, 40}, {300, 17000}}) {
-        const RowStreamer streamer(width, height, randomSeeds(Kind::Bright, engine));
-        const std::vector<ColorValue> whole = bandsSideBySide(streamer, 1, height, engine);
+        const SeedColors seeds = randomSeeds(Kind::Bright, engine);
+        // One band makes every row from its parents in place; more bands make their parents
+        // again, in scratch rows, where the seed rows alone are kept, or take them kept.
+        const RowStreamer kept(width, height, seeds);
+        const RowStreamer seedRowsKept(width, height, seeds, 0);
+        const std::vector<ColorValue> whole = bandsSideBySide(kept, 1, height, engine);
         for (const auto& [threads, band] : {std::pair{2, 1}, {5, 7}, {8, bandRows(width)}}) {
-            EXPECT_EQ(bandsSideBySide(streamer, threads, band, engine), whole)
+            EXPECT_EQ(bandsSideBySide(seedRowsKept, threads, band, engine), whole)
                 << width << "x" << height << " in bands of " << band;
         }
+        EXPECT_EQ(bandsSideBySide(kept, 8, 3, engine), whole) << width << "x" << height;
     }
 }
 
