@@ -49,7 +49,7 @@ std::vector<std::uint8_t> referenceBmp(const Raster& raster) {
     put(24, 2);
     put(0, 4);
     put(pixelBytes, 4);
-    put(0, 16);
+    file.insert(file.end(), 16, 0);  // resolutions and colour counts
     for (int y = raster.height() - 1; y >= 0; --y) {
         for (int x = 0; x < raster.width(); ++x) {
             const ColorValue color = raster.pixel(x, y);
