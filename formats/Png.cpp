@@ -30,7 +30,7 @@ std::size_t beginChunk(std::vector<std::uint8_t>& out, const char (&type)[5]) {
 // Fills in the length of the chunk begun at `start` and appends its CRC of type and data.
 void endChunk(std::vector<std::uint8_t>& out, std::size_t start) {
     putU32(out.data() + start, static_cast<std::uint32_t>(out.size() - start - 8));
-    const std::uint32_t crc = crc32(0, std::span(out).subspan(start + 4));
+    const std::uint32_t crc = crc32(std::span(out).subspan(start + 4));
     out.resize(out.size() + 4);
     putU32(out.data() + out.size() - 4, crc);
 }
@@ -52,7 +52,7 @@ std::vector<std::uint8_t> pngHeader(const ImageSpec& spec) {
     header[9] = 2;  // colour type: RGB
     // compression, filter method and interlacing: 0, the only kinds, and none
     appendChunk(out, "IHDR", header);
-    appendChunk(out, "IDAT", PieceDeflater::zlibHeader(spec.compression));
+    appendChunk(out, "IDAT", zlibHeader(spec.compression));
     return out;
 }
 
@@ -67,14 +67,11 @@ std::vector<std::uint8_t> pngTrailer(std::uint32_t adler) {
 }
 
 struct Buffers {
-    explicit Buffers(Compression compression) : deflater(compression) {}
-
     std::vector<ColorValue> pixels;  // the band's rows, after the row above it but for the top band
     std::vector<std::uint8_t> filtered;
     std::vector<std::uint8_t> lanes;
     std::vector<std::uint8_t> chunk;
     std::uint32_t adler = 1;  // of filtered
-    PieceDeflater deflater;
 };
 
 }  // namespace
@@ -86,7 +83,7 @@ bool writePng(const ImageSpec& spec, const BandSource& source, const ByteSink& s
     }
     const int width = spec.width;
     const BandLayout layout(width, spec.height, false);
-    std::vector<Buffers> slots(bandSlots(threads, layout), Buffers(spec.compression));
+    std::vector<Buffers> slots(bandSlots(threads, layout));
     // Owned by the hand-off, which runs on one thread at a time.
     std::uint32_t adler = 1;
     int rowsWritten = 0;
@@ -106,7 +103,8 @@ bool writePng(const ImageSpec& spec, const BandSource& source, const ByteSink& s
              buffers.adler = adler32(buffers.filtered);
              buffers.chunk.clear();
              const std::size_t start = beginChunk(buffers.chunk, "IDAT");
-             buffers.deflater.deflate(buffers.filtered, index == layout.count() - 1, buffers.chunk);
+             deflatePiece(spec.compression, buffers.filtered, index == layout.count() - 1,
+                          buffers.chunk);
              endChunk(buffers.chunk, start);
              return buffers.chunk;
          },
