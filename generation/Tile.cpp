@@ -1,6 +1,9 @@
 #include "generation/Tile.h"
 
+#include <algorithm>
 #include <array>
+#include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace tesvel {
@@ -38,6 +41,25 @@ bool edgeHasNoBlack(ColorValue end, ColorValue middle, int side) {
         spans.push_back({m, b});
     }
     return true;
+}
+
+// The image one pixel wider and higher than the tile, with the tile's own limits in the messages.
+ImageSource tileImage(int width, int height, const SeedColors& seeds, int threads,
+                      std::stop_token stop, const std::function<void(double)>& onPrepare) {
+    if (width < 1 || width > TileSource::MaxSide || height < 1 || height > TileSource::MaxSide) {
+        throw std::invalid_argument("a tile is 1x1 to " + std::to_string(TileSource::MaxSide) +
+                                    "x" + std::to_string(TileSource::MaxSide) + ", not " +
+                                    std::to_string(width) + "x" + std::to_string(height));
+    }
+    try {
+        return ImageSource(width + 1, height + 1, seeds, threads, std::move(stop), onPrepare);
+    } catch (const ImageSource::NeedsRaster&) {
+        throw ImageSource::NeedsRaster(
+            "black appears in this tile, so it must be held whole, and that is possible only up "
+            "to " +
+            std::to_string(TileSource::MaxRasterSide) + "x" +
+            std::to_string(TileSource::MaxRasterSide));
+    }
 }
 
 }  // namespace
@@ -81,6 +103,29 @@ std::optional<std::string> repeatProblem(const SeedColors& s) {
 bool tileEdgesMeet(const SeedColors& seeds, int width, int height) {
     return seedsRepeat(seeds) && width >= 2 && height >= 2 &&
            edgeHasNoBlack(seeds.UL, seeds.UC, width) && edgeHasNoBlack(seeds.UL, seeds.CL, height);
+}
+
+TileSource::TileSource(int width, int height, const SeedColors& seeds, int threads,
+                       std::stop_token stop, const std::function<void(double)>& onPrepare)
+    : image_(tileImage(width, height, seeds, threads, std::move(stop), onPrepare)) {}
+
+void TileSource::rows(int first, int count, std::span<ColorValue> out) const {
+    const auto tileWidth = static_cast<std::size_t>(width());
+    if (first < 0 || count < 0 || first > height() - count ||
+        out.size() / tileWidth < static_cast<std::size_t>(count)) {
+        throw std::invalid_argument(
+            std::to_string(count) + " rows from row " + std::to_string(first) + " of a tile " +
+            std::to_string(height()) + " high, into " + std::to_string(out.size()) + " pixels");
+    }
+    // The image's rows are one pixel longer than the tile's; each call crops its own copy, so
+    // calls on several threads share nothing.
+    const std::size_t imageWidth = tileWidth + 1;
+    const std::size_t pixels = static_cast<std::size_t>(count) * imageWidth;
+    const auto band = std::make_unique_for_overwrite<ColorValue[]>(pixels);
+    image_.rows(first, count, {band.get(), pixels});
+    for (std::size_t y = 0; y < static_cast<std::size_t>(count); ++y) {
+        std::copy_n(band.get() + y * imageWidth, tileWidth, out.data() + y * tileWidth);
+    }
 }
 
 }  // namespace tesvel

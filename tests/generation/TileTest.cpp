@@ -2,11 +2,15 @@
 
 #include "generation/Presets.h"
 #include "generation/Subdivide.h"
+#include "tests/generation/SeedSets.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
 #include <random>
+#include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace tesvel {
@@ -110,13 +114,6 @@ private:
     std::vector<Channels> pixels_;
 };
 
-Raster generated(const SeedColors& seeds, int width, int height) {
-    Raster raster(width, height);
-    std::int32_t count = 0;
-    generate(raster, seeds, count, {});
-    return raster;
-}
-
 // Bright colours have every channel at least 1, so no mean of them is black; dark ones have
 // channels of 0 to 2 and are never black themselves, but their means can be.
 ColorValue brightColor(std::mt19937& engine) {
@@ -151,7 +148,7 @@ TEST(ReferenceImageTest, IsWhatGenerateMakesForRandomSeedsWithAndWithoutBlack) {
         const SeedColors seeds{one(), one(), one(), one(), one(), one(), one(), one(), one()};
         const int width = i < 100 ? 1 + i % 10 : side(engine);
         const int height = i < 100 ? 1 + i / 10 : side(engine);
-        ASSERT_TRUE(ReferenceImage(width, height, seeds) == generated(seeds, width, height))
+        ASSERT_TRUE(ReferenceImage(width, height, seeds) == depthFirst(seeds, width, height))
             << width << "x" << height << " #" << i;
     }
 }
@@ -292,6 +289,167 @@ INSTANTIATE_TEST_SUITE_P(
         EdgesCase{"red and green that average to black on the left edge",
                   tileSeeds(Red1, Red2, Green1, Blue1), 2, 6, false, false},
         EdgesCase{"not repeating", {A, B, C, D, E, A, B, C, D}, 40, 40, false, false}));
+
+// The top-left width x height of generate() on a raster one pixel wider and higher.
+std::vector<ColorValue> cropped(const SeedColors& seeds, int width, int height) {
+    const Raster image = depthFirst(seeds, width + 1, height + 1);
+    std::vector<ColorValue> tile;
+    for (int y = 0; y < height; ++y) {
+        const auto row = image.row(y).first(static_cast<std::size_t>(width));
+        tile.insert(tile.end(), row.begin(), row.end());
+    }
+    return tile;
+}
+
+// Bands of `band` rows, read in the order given, each into its place.
+std::vector<ColorValue> readBands(const TileSource& tile, int band, bool bottomFirst) {
+    const auto width = static_cast<std::size_t>(tile.width());
+    std::vector<ColorValue> pixels(width * static_cast<std::size_t>(tile.height()), White);
+    const int bands = (tile.height() + band - 1) / band;
+    for (int i = 0; i < bands; ++i) {
+        const int first = (bottomFirst ? bands - 1 - i : i) * band;
+        const int count = std::min(band, tile.height() - first);
+        tile.rows(first, count,
+                  std::span(pixels).subspan(static_cast<std::size_t>(first) * width,
+                                            static_cast<std::size_t>(count) * width));
+    }
+    return pixels;
+}
+
+// Bands of `band` rows, every `threads`-th one on each of `threads` threads at once.
+std::vector<ColorValue> readBandsAtOnce(const TileSource& tile, int band, int threads) {
+    const auto width = static_cast<std::size_t>(tile.width());
+    std::vector<ColorValue> pixels(width * static_cast<std::size_t>(tile.height()), White);
+    std::vector<std::jthread> readers;
+    for (int t = 0; t < threads; ++t) {
+        readers.emplace_back([&, t] {
+            for (int first = t * band; first < tile.height(); first += threads * band) {
+                const int count = std::min(band, tile.height() - first);
+                tile.rows(first, count,
+                          std::span(pixels).subspan(static_cast<std::size_t>(first) * width,
+                                                    static_cast<std::size_t>(count) * width));
+            }
+        });
+    }
+    readers.clear();
+    return pixels;
+}
+
+struct CropCase {
+    const char* what;
+    SeedColors seeds;
+    int width;
+    int height;
+};
+
+void PrintTo(const CropCase& c, std::ostream* out) {
+    *out << c.what << ", " << c.width << "x" << c.height;
+}
+
+class TileSourceCropTest : public testing::TestWithParam<CropCase> {};
+
+TEST_P(TileSourceCropTest, RowsAreTheTopLeftOfTheImageOnePixelLargerInAnyBands) {
+    const CropCase& c = GetParam();
+    const TileSource tile(c.width, c.height, c.seeds, 3);
+    ASSERT_EQ(tile.width(), c.width);
+    ASSERT_EQ(tile.height(), c.height);
+    const std::vector<ColorValue> expected = cropped(c.seeds, c.width, c.height);
+    for (const int band : {1, 7, c.height}) {
+        EXPECT_EQ(readBands(tile, band, false), expected) << "bands of " << band;
+        EXPECT_EQ(readBands(tile, band, true), expected) << "bands of " << band << ", bottom first";
+    }
+    EXPECT_EQ(readBandsAtOnce(tile, 5, 4), expected) << "bands of 5 on 4 threads at once";
+}
+
+const SeedColors Bright = tileSeeds(A, B, C, D);
+const SeedColors DarkMeans = tileSeeds(Red1, Red2, Green1, Blue1);
+const SeedColors BlackCorners = tileSeeds(Black, B, C, D);
+const SeedColors BlackCentre = tileSeeds(A, B, C, Black);  // filled at the first step
+const SeedColors NotRepeating{A, B, C, D, E, A, B, C, D};
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, TileSourceCropTest,
+    testing::Values(CropCase{"bright", Bright, 1, 1}, CropCase{"bright", Bright, 1, 9},
+                    CropCase{"bright", Bright, 9, 1}, CropCase{"bright", Bright, 2, 2},
+                    CropCase{"bright", Bright, 63, 64}, CropCase{"bright", Bright, 200, 100},
+                    CropCase{"bright", Bright, 1025, 300},
+                    CropCase{"not repeating", NotRepeating, 100, 51},
+                    CropCase{"dark, with black means", DarkMeans, 64, 40},
+                    CropCase{"a black centre", BlackCentre, 99, 33},
+                    CropCase{"black corners", BlackCorners, 1, 2},
+                    CropCase{"black corners", BlackCorners, 80, 41},
+                    CropCase{
+                        "the window's starting swatches", {.UL = White, .DR = White}, 257, 129}));
+
+TEST(TileSourceTest, RefusesSidesOutsideItsLimits) {
+    for (const auto& [width, height] : {std::pair{0, 5},
+                                        {5, 0},
+                                        {-1, 5},
+                                        {5, -3},
+                                        {TileSource::MaxSide + 1, 5},
+                                        {5, TileSource::MaxSide + 1},
+                                        {INT_MAX, 1},
+                                        {1, INT_MAX}}) {
+        try {
+            const TileSource tile(width, height, Bright, 1);
+            ADD_FAILURE() << width << "x" << height << " taken";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_STREQ(e.what(), ("a tile is 1x1 to 65534x65534, not " + std::to_string(width) +
+                                    "x" + std::to_string(height))
+                                       .c_str());
+        }
+    }
+}
+
+TEST(TileSourceTest, TakesTheLargestSideItNames) {
+    const TileSource wide(TileSource::MaxSide, 1, Bright, 2);
+    std::vector<ColorValue> row(TileSource::MaxSide);
+    wide.rows(0, 1, row);
+    // The image is two high, so the left and right centres and the top centre are planted on
+    // its top row.
+    EXPECT_EQ(row.front(), C);
+    EXPECT_EQ(row[TileSource::MaxSide / 2], B) << "the top centre of the image one wider";
+}
+
+// One past the limit is within the image's own limit if the limit is set too low, and past it,
+// with the image's message, if set too high.
+TEST(TileSourceTest, NamesItsOwnLimitWhereBlackNeedsTheWholeImage) {
+    EXPECT_THROW(
+        {
+            try {
+                const TileSource tile(TileSource::MaxRasterSide + 1, 2, BlackCorners, 1);
+            } catch (const ImageSource::NeedsRaster& e) {
+                EXPECT_NE(std::string(e.what()).find("up to 16383x16383"), std::string::npos)
+                    << e.what();
+                throw;
+            }
+        },
+        ImageSource::NeedsRaster);
+}
+
+TEST(TileSourceTest, RefusesRowsOutsideTheTileAndTooSmallAnOut) {
+    const TileSource tile(10, 6, Bright, 1);
+    std::vector<ColorValue> out(70);
+    for (const auto& [first, count] :
+         {std::pair{-1, 1}, {0, -1}, {6, 1}, {5, 2}, {0, 7}, {INT_MAX, 1}}) {
+        EXPECT_THROW(tile.rows(first, count, out), std::invalid_argument) << first << " " << count;
+    }
+    EXPECT_THROW(tile.rows(0, 2, std::span(out).first(19)), std::invalid_argument);
+    EXPECT_NO_THROW(tile.rows(0, 6, std::span(out).first(60)));
+    EXPECT_NO_THROW(tile.rows(6, 0, {}));
+}
+
+TEST(TileSourceTest, StopsAndReportsItsPreparationAsTheImageDoes) {
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(TileSource(500, 500, BlackCorners, 2, stop.get_token()), ImageSource::Stopped);
+    EXPECT_THROW(TileSource(500, 500, DarkMeans, 2, stop.get_token()), ImageSource::Stopped);
+
+    std::vector<double> reported;
+    const TileSource tile(300, 200, DarkMeans, 2, {}, [&](double f) { reported.push_back(f); });
+    ASSERT_FALSE(reported.empty());
+    EXPECT_EQ(reported.back(), 1.0);
+}
 
 }  // namespace
 }  // namespace tesvel
