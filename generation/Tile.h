@@ -31,7 +31,8 @@ std::optional<std::string> repeatProblem(const SeedColors& seeds);
 // columns are made from the edges' own seeds alone while none of their pixels comes out black,
 // so that is what is checked, in time linear in the sides. False for seeds that do not repeat, a
 // side below 2 (where the seeds' points fall on one another) or black on an edge; the edges may
-// then still meet by chance, as they do for all-black seeds.
+// then still meet by chance, as they do for all-black seeds. Also false past TileSource::MaxSide,
+// where no tile is made.
 bool tileEdgesMeet(const SeedColors& seeds, int width, int height);
 
 // The rows of a width x height tile: the top-left width x height of the exact

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <climits>
+#include <initializer_list>
 #include <random>
 #include <stdexcept>
 #include <thread>
@@ -24,15 +25,15 @@ public:
         : width_(width), height_(height), pixels_(static_cast<std::size_t>(width * height)) {
         const int right = width - 1;
         const int bottom = height - 1;
-        at(0, 0) = split(s.UL);
-        at(0, bottom) = split(s.DL);
-        at(right, bottom) = split(s.DR);
-        at(right, 0) = split(s.UR);
-        at(right / 2, bottom / 2) = split(s.CC);
-        at(right / 2, 0) = split(s.UC);
-        at(right / 2, bottom) = split(s.DC);
-        at(0, bottom / 2) = split(s.CL);
-        at(right, bottom / 2) = split(s.CR);
+        put(0, 0, split(s.UL));
+        put(0, bottom, split(s.DL));
+        put(right, bottom, split(s.DR));
+        put(right, 0, split(s.UR));
+        put(right / 2, bottom / 2, split(s.CC));
+        put(right / 2, 0, split(s.UC));
+        put(right / 2, bottom, split(s.DC));
+        put(0, bottom / 2, split(s.CL));
+        put(right, bottom / 2, split(s.CR));
         step(0, 0, right, bottom);
     }
 
@@ -51,6 +52,9 @@ public:
         }
         return raster.width() == width_ && raster.height() == height_;
     }
+
+    // Whether black was ever planted or written on the top row or the left column.
+    bool blackOnTopOrLeft() const { return blackOnTopOrLeft_; }
 
     bool lastRowIsFirstAndLastColumnFirst() const {
         for (int x = 0; x < width_; ++x) {
@@ -77,7 +81,12 @@ private:
     std::size_t index(int x, int y) const { return static_cast<std::size_t>(y * width_ + x); }
     Channels& at(int x, int y) { return pixels_[index(x, y)]; }
 
-    void fillIfBlack(int x, int y, std::vector<Channels> from) {
+    void put(int x, int y, Channels c) {
+        at(x, y) = c;
+        blackOnTopOrLeft_ = blackOnTopOrLeft_ || ((x == 0 || y == 0) && c == Channels{0, 0, 0});
+    }
+
+    void fillIfBlack(int x, int y, std::initializer_list<Channels> from) {
         if (at(x, y) != Channels{0, 0, 0}) {
             return;
         }
@@ -89,7 +98,7 @@ private:
             }
             mean[static_cast<std::size_t>(c)] = sum / static_cast<int>(from.size());
         }
-        at(x, y) = mean;
+        put(x, y, mean);
     }
 
     void step(int x1, int y1, int x2, int y2) {
@@ -112,6 +121,7 @@ private:
     int width_;
     int height_;
     std::vector<Channels> pixels_;
+    bool blackOnTopOrLeft_ = false;
 };
 
 // Bright colours have every channel at least 1, so no mean of them is black; dark ones have
@@ -181,6 +191,7 @@ constexpr ColorValue B = rgb(40, 50, 60);
 constexpr ColorValue C = rgb(70, 80, 90);
 constexpr ColorValue D = rgb(100, 110, 120);
 constexpr ColorValue E = rgb(1, 1, 1);
+const SeedColors Bright = tileSeeds(A, B, C, D);
 
 constexpr const char* Corners = "the four corners must be one colour";
 constexpr const char* Centres = "the bottom centre must be the top centre";
@@ -248,6 +259,33 @@ TEST(TileEdgesMeetTest, SeamHoldsWhereverPromisedAndForAllBrightSeeds) {
         darkMisses += seam ? 0 : 1;
     }
     EXPECT_GT(darkMisses, 0) << "dark seeds whose means are black do miss, so the check matters";
+}
+
+// The check follows the subdivision along the edges exactly: it fails just where black is planted
+// or written there at some point.
+TEST(TileEdgesMeetTest, FailsExactlyWhereBlackComesUpOnAnEdge) {
+    std::mt19937 engine(16);
+    std::uniform_int_distribution<int> side(2, 90);
+    std::uniform_int_distribution<int> pick(0, 9);
+    std::array<int, 2> outcomes{};
+    for (int i = 0; i < 2000; ++i) {
+        const auto one = [&] { return pick(engine) == 0 ? Black : darkColor(engine); };
+        const SeedColors seeds = tileSeeds(one(), one(), one(), one());
+        const int width = side(engine);
+        const int height = side(engine);
+        const bool meet = tileEdgesMeet(seeds, width, height);
+        ASSERT_EQ(meet, !ReferenceImage(width + 1, height + 1, seeds).blackOnTopOrLeft())
+            << width << "x" << height << " #" << i;
+        ++outcomes[meet ? 1 : 0];
+    }
+    EXPECT_GT(outcomes[0], 200);
+    EXPECT_GT(outcomes[1], 200);
+}
+
+TEST(TileEdgesMeetTest, GoesUpToTheLargestTile) {
+    EXPECT_TRUE(tileEdgesMeet(Bright, TileSource::MaxSide, TileSource::MaxSide));
+    EXPECT_FALSE(tileEdgesMeet(Bright, TileSource::MaxSide + 1, 2));
+    EXPECT_FALSE(tileEdgesMeet(Bright, 2, INT_MAX));
 }
 
 struct EdgesCase {
@@ -361,7 +399,6 @@ TEST_P(TileSourceCropTest, RowsAreTheTopLeftOfTheImageOnePixelLargerInAnyBands) 
     EXPECT_EQ(readBandsAtOnce(tile, 5, 4), expected) << "bands of 5 on 4 threads at once";
 }
 
-const SeedColors Bright = tileSeeds(A, B, C, D);
 const SeedColors DarkMeans = tileSeeds(Red1, Red2, Green1, Blue1);
 const SeedColors BlackCorners = tileSeeds(Black, B, C, D);
 const SeedColors BlackCentre = tileSeeds(A, B, C, Black);  // filled at the first step
