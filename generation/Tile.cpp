@@ -1,43 +1,51 @@
 #include "generation/Tile.h"
 
+#include <algorithm>
 #include <array>
+#include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace tesvel {
 
 namespace {
 
-// The pixels of one edge of a side + 1 pixels long, from its end seed and its middle seed, as the
-// subdivision makes them while none is black: the midpoint of each span of three or more from
-// its ends. False as soon as one comes out black, since black pixels are filled again later in
-// an order that depends on the other side.
+// Whether the pixels between two, span apart on an edge, come out without black. While none is
+// black, each is made once, from the two ends of its span only; once one is black, it is filled
+// again later in an order that depends on the other side.
+bool noBlackBetween(ColorValue first, ColorValue last, int span) {
+    if (span < 2) {
+        return true;
+    }
+    const ColorValue mean = AverageColor(std::array{first, last}, 2);
+    return mean != Black && noBlackBetween(first, mean, span / 2) &&
+           noBlackBetween(mean, last, span - span / 2);
+}
+
+// The same for a whole edge, side + 1 pixels long, between two copies of its end seed and with
+// its middle seed at side / 2.
 bool edgeHasNoBlack(ColorValue end, ColorValue middle, int side) {
-    if (end == Black || middle == Black) {
-        return false;
+    return end != Black && middle != Black && noBlackBetween(end, middle, side / 2) &&
+           noBlackBetween(middle, end, side - side / 2);
+}
+
+// The image one pixel wider and higher than the tile, with the tile's own limits in the messages.
+ImageSource tileImage(int width, int height, const SeedColors& seeds, int threads,
+                      std::stop_token stop, const std::function<void(double)>& onPrepare) {
+    if (width < 1 || width > TileSource::MaxSide || height < 1 || height > TileSource::MaxSide) {
+        throw std::invalid_argument("a tile is 1x1 to " + std::to_string(TileSource::MaxSide) +
+                                    "x" + std::to_string(TileSource::MaxSide) + ", not " +
+                                    std::to_string(width) + "x" + std::to_string(height));
     }
-    std::vector<ColorValue> edge(static_cast<std::size_t>(side) + 1, Black);
-    edge.front() = end;
-    edge.back() = end;
-    edge[static_cast<std::size_t>(side / 2)] = middle;
-    // Spans still to split, as index pairs; the order does not matter without black.
-    std::vector<std::array<int, 2>> spans{{0, side / 2}, {side / 2, side}};
-    while (!spans.empty()) {
-        const auto [a, b] = spans.back();
-        spans.pop_back();
-        if (b - a < 2) {
-            continue;
-        }
-        const int m = (a + b) / 2;
-        const std::array ends{edge[static_cast<std::size_t>(a)], edge[static_cast<std::size_t>(b)]};
-        const ColorValue mean = AverageColor(ends, 2);
-        if (mean == Black) {
-            return false;
-        }
-        edge[static_cast<std::size_t>(m)] = mean;
-        spans.push_back({a, m});
-        spans.push_back({m, b});
+    try {
+        return ImageSource(width + 1, height + 1, seeds, threads, std::move(stop), onPrepare);
+    } catch (const ImageSource::NeedsRaster&) {
+        throw ImageSource::NeedsRaster(
+            "black appears in this tile, so it must be held whole, and that is possible only up "
+            "to " +
+            std::to_string(TileSource::MaxRasterSide) + "x" +
+            std::to_string(TileSource::MaxRasterSide));
     }
-    return true;
 }
 
 }  // namespace
@@ -79,8 +87,32 @@ std::optional<std::string> repeatProblem(const SeedColors& s) {
 }
 
 bool tileEdgesMeet(const SeedColors& seeds, int width, int height) {
-    return seedsRepeat(seeds) && width >= 2 && height >= 2 &&
+    const auto sideFits = [](int side) { return side >= 2 && side <= TileSource::MaxSide; };
+    return seedsRepeat(seeds) && sideFits(width) && sideFits(height) &&
            edgeHasNoBlack(seeds.UL, seeds.UC, width) && edgeHasNoBlack(seeds.UL, seeds.CL, height);
+}
+
+TileSource::TileSource(int width, int height, const SeedColors& seeds, int threads,
+                       std::stop_token stop, const std::function<void(double)>& onPrepare)
+    : image_(tileImage(width, height, seeds, threads, std::move(stop), onPrepare)) {}
+
+void TileSource::rows(int first, int count, std::span<ColorValue> out) const {
+    const auto tileWidth = static_cast<std::size_t>(width());
+    if (first < 0 || count < 0 || first > height() - count ||
+        out.size() / tileWidth < static_cast<std::size_t>(count)) {
+        throw std::invalid_argument(
+            std::to_string(count) + " rows from row " + std::to_string(first) + " of a tile " +
+            std::to_string(height()) + " high, into " + std::to_string(out.size()) + " pixels");
+    }
+    // The image's rows are one pixel longer than the tile's; each call crops its own copy, so
+    // calls on several threads share nothing.
+    const std::size_t imageWidth = tileWidth + 1;
+    const std::size_t pixels = static_cast<std::size_t>(count) * imageWidth;
+    const auto band = std::make_unique_for_overwrite<ColorValue[]>(pixels);
+    image_.rows(first, count, {band.get(), pixels});
+    for (std::size_t y = 0; y < static_cast<std::size_t>(count); ++y) {
+        std::copy_n(band.get() + y * imageWidth, tileWidth, out.data() + y * tileWidth);
+    }
 }
 
 }  // namespace tesvel

@@ -59,6 +59,7 @@ offers 'bmp|png' tesvel-render -t --format ''
 offers 'png' tesvel-render --format = p
 offers 'fast|small' tesvel-render --compression ''
 offers 'small' tesvel-render --compression = s
+offers 'png' tesvel-render --format P
 offers '' tesvel-render -s ''
 offers '' tesvel-render --threads = -
 offers '' tesvel-render -s -

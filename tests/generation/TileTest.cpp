@@ -2,11 +2,16 @@
 
 #include "generation/Presets.h"
 #include "generation/Subdivide.h"
+#include "tests/generation/SeedSets.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
+#include <initializer_list>
 #include <random>
+#include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace tesvel {
@@ -20,15 +25,15 @@ public:
         : width_(width), height_(height), pixels_(static_cast<std::size_t>(width * height)) {
         const int right = width - 1;
         const int bottom = height - 1;
-        at(0, 0) = split(s.UL);
-        at(0, bottom) = split(s.DL);
-        at(right, bottom) = split(s.DR);
-        at(right, 0) = split(s.UR);
-        at(right / 2, bottom / 2) = split(s.CC);
-        at(right / 2, 0) = split(s.UC);
-        at(right / 2, bottom) = split(s.DC);
-        at(0, bottom / 2) = split(s.CL);
-        at(right, bottom / 2) = split(s.CR);
+        put(0, 0, split(s.UL));
+        put(0, bottom, split(s.DL));
+        put(right, bottom, split(s.DR));
+        put(right, 0, split(s.UR));
+        put(right / 2, bottom / 2, split(s.CC));
+        put(right / 2, 0, split(s.UC));
+        put(right / 2, bottom, split(s.DC));
+        put(0, bottom / 2, split(s.CL));
+        put(right, bottom / 2, split(s.CR));
         step(0, 0, right, bottom);
     }
 
@@ -47,6 +52,9 @@ public:
         }
         return raster.width() == width_ && raster.height() == height_;
     }
+
+    // Whether black was ever planted or written on the top row or the left column.
+    bool blackOnTopOrLeft() const { return blackOnTopOrLeft_; }
 
     bool lastRowIsFirstAndLastColumnFirst() const {
         for (int x = 0; x < width_; ++x) {
@@ -73,7 +81,12 @@ private:
     std::size_t index(int x, int y) const { return static_cast<std::size_t>(y * width_ + x); }
     Channels& at(int x, int y) { return pixels_[index(x, y)]; }
 
-    void fillIfBlack(int x, int y, std::vector<Channels> from) {
+    void put(int x, int y, Channels c) {
+        at(x, y) = c;
+        blackOnTopOrLeft_ = blackOnTopOrLeft_ || ((x == 0 || y == 0) && c == Channels{0, 0, 0});
+    }
+
+    void fillIfBlack(int x, int y, std::initializer_list<Channels> from) {
         if (at(x, y) != Channels{0, 0, 0}) {
             return;
         }
@@ -85,7 +98,7 @@ private:
             }
             mean[static_cast<std::size_t>(c)] = sum / static_cast<int>(from.size());
         }
-        at(x, y) = mean;
+        put(x, y, mean);
     }
 
     void step(int x1, int y1, int x2, int y2) {
@@ -108,14 +121,8 @@ private:
     int width_;
     int height_;
     std::vector<Channels> pixels_;
+    bool blackOnTopOrLeft_ = false;
 };
-
-Raster generated(const SeedColors& seeds, int width, int height) {
-    Raster raster(width, height);
-    std::int32_t count = 0;
-    generate(raster, seeds, count, {});
-    return raster;
-}
 
 // Bright colours have every channel at least 1, so no mean of them is black; dark ones have
 // channels of 0 to 2 and are never black themselves, but their means can be.
@@ -151,7 +158,7 @@ TEST(ReferenceImageTest, IsWhatGenerateMakesForRandomSeedsWithAndWithoutBlack) {
         const SeedColors seeds{one(), one(), one(), one(), one(), one(), one(), one(), one()};
         const int width = i < 100 ? 1 + i % 10 : side(engine);
         const int height = i < 100 ? 1 + i / 10 : side(engine);
-        ASSERT_TRUE(ReferenceImage(width, height, seeds) == generated(seeds, width, height))
+        ASSERT_TRUE(ReferenceImage(width, height, seeds) == depthFirst(seeds, width, height))
             << width << "x" << height << " #" << i;
     }
 }
@@ -184,6 +191,7 @@ constexpr ColorValue B = rgb(40, 50, 60);
 constexpr ColorValue C = rgb(70, 80, 90);
 constexpr ColorValue D = rgb(100, 110, 120);
 constexpr ColorValue E = rgb(1, 1, 1);
+const SeedColors Bright = tileSeeds(A, B, C, D);
 
 constexpr const char* Corners = "the four corners must be one colour";
 constexpr const char* Centres = "the bottom centre must be the top centre";
@@ -253,6 +261,33 @@ TEST(TileEdgesMeetTest, SeamHoldsWhereverPromisedAndForAllBrightSeeds) {
     EXPECT_GT(darkMisses, 0) << "dark seeds whose means are black do miss, so the check matters";
 }
 
+// The check follows the subdivision along the edges exactly: it fails just where black is planted
+// or written there at some point.
+TEST(TileEdgesMeetTest, FailsExactlyWhereBlackComesUpOnAnEdge) {
+    std::mt19937 engine(16);
+    std::uniform_int_distribution<int> side(2, 90);
+    std::uniform_int_distribution<int> pick(0, 9);
+    std::array<int, 2> outcomes{};
+    for (int i = 0; i < 2000; ++i) {
+        const auto one = [&] { return pick(engine) == 0 ? Black : darkColor(engine); };
+        const SeedColors seeds = tileSeeds(one(), one(), one(), one());
+        const int width = side(engine);
+        const int height = side(engine);
+        const bool meet = tileEdgesMeet(seeds, width, height);
+        ASSERT_EQ(meet, !ReferenceImage(width + 1, height + 1, seeds).blackOnTopOrLeft())
+            << width << "x" << height << " #" << i;
+        ++outcomes[meet ? 1 : 0];
+    }
+    EXPECT_GT(outcomes[0], 200);
+    EXPECT_GT(outcomes[1], 200);
+}
+
+TEST(TileEdgesMeetTest, GoesUpToTheLargestTile) {
+    EXPECT_TRUE(tileEdgesMeet(Bright, TileSource::MaxSide, TileSource::MaxSide));
+    EXPECT_FALSE(tileEdgesMeet(Bright, TileSource::MaxSide + 1, 2));
+    EXPECT_FALSE(tileEdgesMeet(Bright, 2, INT_MAX));
+}
+
 struct EdgesCase {
     const char* what;
     SeedColors seeds;
@@ -292,6 +327,166 @@ INSTANTIATE_TEST_SUITE_P(
         EdgesCase{"red and green that average to black on the left edge",
                   tileSeeds(Red1, Red2, Green1, Blue1), 2, 6, false, false},
         EdgesCase{"not repeating", {A, B, C, D, E, A, B, C, D}, 40, 40, false, false}));
+
+// The top-left width x height of generate() on a raster one pixel wider and higher.
+std::vector<ColorValue> cropped(const SeedColors& seeds, int width, int height) {
+    const Raster image = depthFirst(seeds, width + 1, height + 1);
+    std::vector<ColorValue> tile;
+    for (int y = 0; y < height; ++y) {
+        const auto row = image.row(y).first(static_cast<std::size_t>(width));
+        tile.insert(tile.end(), row.begin(), row.end());
+    }
+    return tile;
+}
+
+// Bands of `band` rows, read in the order given, each into its place.
+std::vector<ColorValue> readBands(const TileSource& tile, int band, bool bottomFirst) {
+    const auto width = static_cast<std::size_t>(tile.width());
+    std::vector<ColorValue> pixels(width * static_cast<std::size_t>(tile.height()), White);
+    const int bands = (tile.height() + band - 1) / band;
+    for (int i = 0; i < bands; ++i) {
+        const int first = (bottomFirst ? bands - 1 - i : i) * band;
+        const int count = std::min(band, tile.height() - first);
+        tile.rows(first, count,
+                  std::span(pixels).subspan(static_cast<std::size_t>(first) * width,
+                                            static_cast<std::size_t>(count) * width));
+    }
+    return pixels;
+}
+
+// Bands of `band` rows, every `threads`-th one on each of `threads` threads at once.
+std::vector<ColorValue> readBandsAtOnce(const TileSource& tile, int band, int threads) {
+    const auto width = static_cast<std::size_t>(tile.width());
+    std::vector<ColorValue> pixels(width * static_cast<std::size_t>(tile.height()), White);
+    std::vector<std::jthread> readers;
+    for (int t = 0; t < threads; ++t) {
+        readers.emplace_back([&, t] {
+            for (int first = t * band; first < tile.height(); first += threads * band) {
+                const int count = std::min(band, tile.height() - first);
+                tile.rows(first, count,
+                          std::span(pixels).subspan(static_cast<std::size_t>(first) * width,
+                                                    static_cast<std::size_t>(count) * width));
+            }
+        });
+    }
+    readers.clear();
+    return pixels;
+}
+
+struct CropCase {
+    const char* what;
+    SeedColors seeds;
+    int width;
+    int height;
+};
+
+void PrintTo(const CropCase& c, std::ostream* out) {
+    *out << c.what << ", " << c.width << "x" << c.height;
+}
+
+class TileSourceCropTest : public testing::TestWithParam<CropCase> {};
+
+TEST_P(TileSourceCropTest, RowsAreTheTopLeftOfTheImageOnePixelLargerInAnyBands) {
+    const CropCase& c = GetParam();
+    const TileSource tile(c.width, c.height, c.seeds, 3);
+    ASSERT_EQ(tile.width(), c.width);
+    ASSERT_EQ(tile.height(), c.height);
+    const std::vector<ColorValue> expected = cropped(c.seeds, c.width, c.height);
+    for (const int band : {1, 7, c.height}) {
+        EXPECT_EQ(readBands(tile, band, false), expected) << "bands of " << band;
+        EXPECT_EQ(readBands(tile, band, true), expected) << "bands of " << band << ", bottom first";
+    }
+    EXPECT_EQ(readBandsAtOnce(tile, 5, 4), expected) << "bands of 5 on 4 threads at once";
+}
+
+const SeedColors DarkMeans = tileSeeds(Red1, Red2, Green1, Blue1);
+const SeedColors BlackCorners = tileSeeds(Black, B, C, D);
+const SeedColors BlackCentre = tileSeeds(A, B, C, Black);  // filled at the first step
+const SeedColors NotRepeating{A, B, C, D, E, A, B, C, D};
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, TileSourceCropTest,
+    testing::Values(CropCase{"bright", Bright, 1, 1}, CropCase{"bright", Bright, 1, 9},
+                    CropCase{"bright", Bright, 9, 1}, CropCase{"bright", Bright, 2, 2},
+                    CropCase{"bright", Bright, 63, 64}, CropCase{"bright", Bright, 200, 100},
+                    CropCase{"bright", Bright, 1025, 300},
+                    CropCase{"not repeating", NotRepeating, 100, 51},
+                    CropCase{"dark, with black means", DarkMeans, 64, 40},
+                    CropCase{"a black centre", BlackCentre, 99, 33},
+                    CropCase{"black corners", BlackCorners, 1, 2},
+                    CropCase{"black corners", BlackCorners, 80, 41},
+                    CropCase{
+                        "the window's starting swatches", {.UL = White, .DR = White}, 257, 129}));
+
+TEST(TileSourceTest, RefusesSidesOutsideItsLimits) {
+    for (const auto& [width, height] : {std::pair{0, 5},
+                                        {5, 0},
+                                        {-1, 5},
+                                        {5, -3},
+                                        {TileSource::MaxSide + 1, 5},
+                                        {5, TileSource::MaxSide + 1},
+                                        {INT_MAX, 1},
+                                        {1, INT_MAX}}) {
+        try {
+            const TileSource tile(width, height, Bright, 1);
+            ADD_FAILURE() << width << "x" << height << " taken";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_STREQ(e.what(), ("a tile is 1x1 to 65534x65534, not " + std::to_string(width) +
+                                    "x" + std::to_string(height))
+                                       .c_str());
+        }
+    }
+}
+
+TEST(TileSourceTest, TakesTheLargestSideItNames) {
+    const TileSource wide(TileSource::MaxSide, 1, Bright, 2);
+    std::vector<ColorValue> row(TileSource::MaxSide);
+    wide.rows(0, 1, row);
+    // The image is two high, so the left and right centres and the top centre are planted on
+    // its top row.
+    EXPECT_EQ(row.front(), C);
+    EXPECT_EQ(row[TileSource::MaxSide / 2], B) << "the top centre of the image one wider";
+}
+
+// One past the limit is within the image's own limit if the limit is set too low, and past it,
+// with the image's message, if set too high.
+TEST(TileSourceTest, NamesItsOwnLimitWhereBlackNeedsTheWholeImage) {
+    EXPECT_THROW(
+        {
+            try {
+                const TileSource tile(TileSource::MaxRasterSide + 1, 2, BlackCorners, 1);
+            } catch (const ImageSource::NeedsRaster& e) {
+                EXPECT_NE(std::string(e.what()).find("up to 16383x16383"), std::string::npos)
+                    << e.what();
+                throw;
+            }
+        },
+        ImageSource::NeedsRaster);
+}
+
+TEST(TileSourceTest, RefusesRowsOutsideTheTileAndTooSmallAnOut) {
+    const TileSource tile(10, 6, Bright, 1);
+    std::vector<ColorValue> out(70);
+    for (const auto& [first, count] :
+         {std::pair{-1, 1}, {0, -1}, {6, 1}, {5, 2}, {0, 7}, {INT_MAX, 1}}) {
+        EXPECT_THROW(tile.rows(first, count, out), std::invalid_argument) << first << " " << count;
+    }
+    EXPECT_THROW(tile.rows(0, 2, std::span(out).first(19)), std::invalid_argument);
+    EXPECT_NO_THROW(tile.rows(0, 6, std::span(out).first(60)));
+    EXPECT_NO_THROW(tile.rows(6, 0, {}));
+}
+
+TEST(TileSourceTest, StopsAndReportsItsPreparationAsTheImageDoes) {
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(TileSource(500, 500, BlackCorners, 2, stop.get_token()), ImageSource::Stopped);
+    EXPECT_THROW(TileSource(500, 500, DarkMeans, 2, stop.get_token()), ImageSource::Stopped);
+
+    std::vector<double> reported;
+    const TileSource tile(300, 200, DarkMeans, 2, {}, [&](double f) { reported.push_back(f); });
+    ASSERT_FALSE(reported.empty());
+    EXPECT_EQ(reported.back(), 1.0);
+}
 
 }  // namespace
 }  // namespace tesvel
