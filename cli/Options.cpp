@@ -2,11 +2,13 @@
 
 #include "cli/Quote.h"
 #include "generation/Raster.h"
+#include "generation/Tile.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <vector>
 
 #include <getopt.h>
 
@@ -45,37 +47,42 @@ std::variant<std::pair<int, int>, UsageError> parseSize(std::string_view text) {
     return std::pair{width, height};
 }
 
-std::optional<Preset> parsePreset(std::string_view text) {
-    if (text == "random4") {
-        return Preset::Random4;
-    }
-    if (text == "random9") {
-        return Preset::Random9;
-    }
-    if (text == "randomwp") {
-        return Preset::RandomWP;
-    }
-    return std::nullopt;
+// Compares bytes as the C locale does, whatever their sign as a char.
+bool sameNoCase(char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) ==
+           std::tolower(static_cast<unsigned char>(b));
 }
 
-std::optional<Format> parseFormat(std::string_view text) {
-    if (text == "bmp") {
-        return Format::Bmp;
-    }
-    if (text == "png") {
-        return Format::Png;
-    }
-    return std::nullopt;
+bool equalNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), sameNoCase);
 }
 
 bool endsWithNoCase(std::string_view text, std::string_view ending) {
     return text.size() >= ending.size() &&
-           std::equal(ending.begin(), ending.end(), text.end() - ending.size(),
-                      [](char a, char b) { return std::tolower(a) == std::tolower(b); });
+           std::equal(ending.begin(), ending.end(), text.end() - ending.size(), sameNoCase);
 }
 
+// The value named by `text` in any case, from a list of names and values.
+template <typename Value, std::size_t N>
+std::optional<Value> named(std::string_view text,
+                           const std::array<std::pair<std::string_view, Value>, N>& names) {
+    for (const auto& [name, value] : names) {
+        if (equalNoCase(text, name)) {
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+constexpr std::array<std::pair<std::string_view, Preset>, 3> PresetNames{
+    {{"random4", Preset::Random4}, {"random9", Preset::Random9}, {"randomwp", Preset::RandomWP}}};
+constexpr std::array<std::pair<std::string_view, Format>, 2> FormatNames{
+    {{"bmp", Format::Bmp}, {"png", Format::Png}}};
+constexpr std::array<std::pair<std::string_view, Compression>, 2> CompressionNames{
+    {{"fast", Compression::Fast}, {"small", Compression::Small}}};
+
 std::optional<Format> formatOfName(std::string_view file) {
-    if (file == "-" || endsWithNoCase(file, ".bmp")) {
+    if (namedDescriptor(file) || endsWithNoCase(file, ".bmp")) {
         return Format::Bmp;
     }
     if (endsWithNoCase(file, ".png")) {
@@ -111,15 +118,23 @@ std::optional<ColorValue> parseColor(std::string_view text) {
     return rgb(channel(0), channel(2), channel(4));
 }
 
-enum LongOnly { FormatOption = 256, PresetOption, SeedOption, ThreadsOption, VersionOption };
+enum LongOnly {
+    FormatOption = 256,
+    CompressionOption,
+    PresetOption,
+    SeedOption,
+    ThreadsOption,
+    PrintColoursOption,
+    VersionOption
+};
 
-// More threads than this help nothing on any machine the program runs on.
-constexpr int MaxThreads = 1024;
-
-constexpr std::array<option, 9> LongOptions{{
+constexpr std::array<option, 12> LongOptions{{
     {"size", required_argument, nullptr, 's'},
     {"output", required_argument, nullptr, 'o'},
     {"format", required_argument, nullptr, FormatOption},
+    {"compression", required_argument, nullptr, CompressionOption},
+    {"tileable", no_argument, nullptr, 't'},
+    {"print-colours", no_argument, nullptr, PrintColoursOption},
     {"preset", required_argument, nullptr, PresetOption},
     {"seed", required_argument, nullptr, SeedOption},
     {"threads", required_argument, nullptr, ThreadsOption},
@@ -137,6 +152,8 @@ std::string needed(int option) {
             return "a file name";
         case FormatOption:
             return "bmp or png";
+        case CompressionOption:
+            return "fast or small";
         case PresetOption:
             return "random4, random9 or randomwp";
         case ThreadsOption:
@@ -144,6 +161,43 @@ std::string needed(int option) {
         default:
             return "a number";
     }
+}
+
+// The long options that `element` ("--name" or "--name=value") may stand for: the one it
+// names in full, or every one it begins.
+std::vector<const option*> candidates(std::string_view element) {
+    const std::string_view name = element.substr(2, element.find('=') - 2);
+    std::vector<const option*> found;
+    for (const option& o : LongOptions) {
+        if (o.name != nullptr && std::string_view(o.name).starts_with(name)) {
+            if (name == o.name) {
+                return {&o};
+            }
+            found.push_back(&o);
+        }
+    }
+    return found;
+}
+
+// Why getopt_long refused a long option: ambiguous, given a value it takes none of, or unknown.
+std::string refusedLongOption(std::string_view element) {
+    const std::string given(element.substr(0, element.find('=')));
+    const std::vector<const option*> found = candidates(element);
+    if (found.size() > 1) {
+        std::string names;
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            names += (i == 0                  ? ""
+                      : i + 1 == found.size() ? " or "
+                                              : ", ") +
+                     shellQuoted(std::string("--") + found[i]->name);
+        }
+        return "option " + shellQuoted(given) + " is ambiguous: it could be " + names;
+    }
+    if (found.size() == 1 && found.front()->has_arg == no_argument &&
+        element.find('=') != std::string_view::npos) {
+        return "option " + shellQuoted(std::string("--") + found.front()->name) + " takes no value";
+    }
+    return "unknown option " + shellQuoted(given);
 }
 
 // The option as the user spelled it, for messages: "--size" or "-s".
@@ -170,7 +224,7 @@ std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
     opterr = 0;  // the messages are ours, one line each
     int longIndex = -1;
     for (int option;
-         (option = getopt_long(argc, argv, ":s:o:h", LongOptions.data(), &longIndex)) != -1;
+         (option = getopt_long(argc, argv, ":s:o:th", LongOptions.data(), &longIndex)) != -1;
          longIndex = -1) {
         const bool failed = option == '?' || option == ':';
         const std::string given = spelled(failed ? optopt : option, longIndex, argv);
@@ -191,13 +245,28 @@ std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
                 options.output = value;
                 break;
             case FormatOption:
-                format = parseFormat(value);
+                format = named(value, FormatNames);
                 if (!format) {
                     return UsageError{"unknown format " + shellQuoted(value) + ": use bmp or png"};
                 }
                 break;
+            case CompressionOption: {
+                const std::optional<Compression> compression = named(value, CompressionNames);
+                if (!compression) {
+                    return UsageError{"unknown compression " + shellQuoted(value) +
+                                      ": use fast or small"};
+                }
+                options.compression = *compression;
+                break;
+            }
+            case 't':
+                options.tileable = true;
+                break;
+            case PrintColoursOption:
+                options.printColours = true;
+                break;
             case PresetOption:
-                options.preset = parsePreset(value);
+                options.preset = named(value, PresetNames);
                 if (!options.preset) {
                     return UsageError{"unknown preset " + shellQuoted(value) +
                                       ": use random4, random9 or randomwp"};
@@ -228,6 +297,9 @@ std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
             case ':':
                 return UsageError{"option " + shellQuoted(given) + " needs " + needed(optopt)};
             default:
+                if (const std::string_view element = argv[optind - 1]; element.starts_with("--")) {
+                    return UsageError{refusedLongOption(element)};
+                }
                 return UsageError{"unknown option " + shellQuoted(given)};
         }
     }
@@ -241,24 +313,46 @@ std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
         if (colorCount == colors.size()) {
             return UsageError{"colour " + shellQuoted(argument) + " is one too many: give nine"};
         }
+        if (*color == Black && !options.blackGiven) {
+            options.blackGiven = std::string(argument);
+        }
         colors[colorCount++] = *color;
     }
 
     if (options.help || options.version) {
         return options;
     }
-    if (colorCount != 0 && colorCount != colors.size()) {
-        return UsageError{"nine colours are needed, " + std::to_string(colorCount) + " given"};
+    const bool four = options.tileable && colorCount == 4;
+    if (colorCount != 0 && colorCount != colors.size() && !four) {
+        return UsageError{
+            (options.tileable ? "four or nine colours are needed, " : "nine colours are needed, ") +
+            std::to_string(colorCount) + " given"};
     }
     if (colorCount != 0 && options.preset) {
-        return UsageError{"give either nine colours or '--preset', not both"};
+        return UsageError{"give either colours or '--preset', not both"};
     }
     if (options.seed && !options.preset) {
         return UsageError{"option '--seed' needs '--preset'"};
     }
-    if (colorCount != 0) {
+    if (four) {
+        options.colors = tileSeeds(colors[0], colors[1], colors[2], colors[3]);
+    } else if (colorCount != 0) {
         options.colors = {colors[0], colors[1], colors[2], colors[3], colors[4],
                           colors[5], colors[6], colors[7], colors[8]};
+    }
+    if (options.tileable) {
+        if (options.preset && options.preset != Preset::RandomWP) {
+            return UsageError{
+                "option '--tileable' needs seeds that repeat, and the preset " +
+                shellQuoted(options.preset == Preset::Random4 ? "random4" : "random9") +
+                " does not make them: use randomwp"};
+        }
+        if (const auto problem = repeatProblem(options.colors); problem && !options.preset) {
+            return UsageError{"option '--tileable' needs seeds that repeat: " + *problem};
+        }
+    }
+    if (options.printColours) {
+        return options;
     }
     format = format ? format : formatOfName(options.output);
     if (!format) {
@@ -269,6 +363,39 @@ std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
     return options;
 }
 
+std::optional<int> namedDescriptor(std::string_view output) {
+    if (output == "-" || output == "/dev/stdout") {
+        return 1;
+    }
+    if (output == "/dev/stderr") {
+        return 2;
+    }
+    for (const std::string_view folder : {"/dev/fd/", "/proc/self/fd/"}) {
+        if (output.starts_with(folder) && allDigits(output.substr(folder.size()))) {
+            int fd = -1;
+            const std::string_view digits = output.substr(folder.size());
+            const auto [end, error] =
+                std::from_chars(digits.data(), digits.data() + digits.size(), fd);
+            return error == std::errc() ? std::optional(fd) : std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string colourArguments(const SeedColors& c) {
+    std::string text;
+    for (const ColorValue color : {c.UL, c.UC, c.UR, c.CL, c.CC, c.CR, c.DL, c.DC, c.DR}) {
+        constexpr std::string_view hex = "0123456789abcdef";
+        text += text.empty() ? "" : " ";
+        for (std::size_t c = 0; c < ChannelShift.size(); ++c) {
+            const int value = channel(color, c);
+            text += hex[static_cast<std::size_t>(value >> 4)];
+            text += hex[static_cast<std::size_t>(value & 0xF)];
+        }
+    }
+    return text;
+}
+
 std::string usage() {
     return R"(Usage: tesvel-render [OPTION]... [COLOUR...]
 
@@ -277,20 +404,32 @@ Paints a smooth image from nine seed colours by recursive midpoint subdivision.
   COLOUR...            nine colours, #RRGGBB or RRGGBB, in reading order: upper left,
                        upper centre, upper right, centre left, centre, centre right,
                        lower left, lower centre, lower right (default: upper left and
-                       lower right white, the rest black)
-  -s, --size=WxH       image size, 1x1 to 16384x16384 (default 200x100)
-  -o, --output=FILE    the image file, or - for standard output (default tesvel.bmp)
+                       lower right white, the rest black); pure black 000000 counts as
+                       not yet painted and can vanish, so give 010101 for black
+  -s, --size=WxH       image size, 1x1 to 65535x65535 (default 200x100); a BMP must stay
+                       under 4 GiB, and seeds whose means come out black need a whole
+                       raster, at most 16384x16384
+  -o, --output=FILE    the image file, or - for standard output (default tesvel.bmp);
+                       /dev/stdout, /dev/stderr and /dev/fd/N are written as they are
       --format=FORMAT  bmp for a 24-bit BMP, png for a PNG (default: from the name's
                        ending, .bmp or .png; bmp for standard output)
+      --compression=C  PNG only: fast (the default) or small, for smaller files
       --preset=NAME    random4: four random corners; random9: nine random colours;
                        randomwp: a pattern symmetric about the middle row and column
       --seed=N         with --preset, makes the picture repeatable; without it the
                        seed used is printed
-      --threads=N      render and encode on N threads (default: every processor this
-                       process may run on; small images always take one)
+  -t, --tileable       a tile that repeats without a seam: give four colours (upper
+                       left, upper centre, centre left, centre), nine that repeat, or
+                       --preset randomwp
+      --print-colours  print the nine colours as the arguments that render them and
+                       exit, without rendering
+      --threads=N      render and encode on up to N threads, 1 to 1024 (default: every
+                       processor this process may run on; small images take one, and
+                       fewer start where memory is short)
   -h, --help           this text
       --version        the version
 
+Values of --format, --preset and --compression may be given in any case.
 Exit status: 0 when the image is written, 1 when it cannot be, 2 for a usage error.
 
 Example:

@@ -6,22 +6,29 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace tesvel::cli {
 
 enum class Preset { Random4, Random9, RandomWP };
 enum class Format { Bmp, Png };
+enum class Compression { Fast, Small };
 
 struct Options {
     int width = 200;
     int height = 100;
     std::string output = "tesvel.bmp";  // "-" is standard output; any other name byte for byte
     Format format = Format::Bmp;
+    Compression compression = Compression::Fast;
     std::optional<Preset> preset;
     std::optional<std::uint32_t> seed;
     SeedColors colors{.UL = White, .DR = White};  // the desktop program's starting swatches
     std::optional<int> threads;                   // none: the processors it may run on
+    bool tileable = false;
+    bool printColours = false;
+    // The first colour argument that is pure black, as given; black counts as not yet painted.
+    std::optional<std::string> blackGiven;
     bool help = false;
     bool version = false;
 };
@@ -31,9 +38,19 @@ struct UsageError {
     std::string message;
 };
 
+// More threads than this help nothing on any machine the program runs on.
+inline constexpr int MaxThreads = 1024;
+
 // Reads the arguments in GNU style: options and colours in any order, "--" ends the options.
 // argv[0] is the program; argv is reordered as getopt_long does.
 std::variant<Options, UsageError> parseOptions(int argc, char** argv);
+
+// The descriptor an output name stands for, written to as it is: 1 for "-" and /dev/stdout,
+// 2 for /dev/stderr, N for /dev/fd/N; nullopt for a name to be opened.
+std::optional<int> namedDescriptor(std::string_view output);
+
+// The nine colours as the arguments that render them: '#rrggbb' nine times, in reading order.
+std::string colourArguments(const SeedColors& colors);
 
 std::string usage();
 

@@ -32,6 +32,10 @@ void ProgressBar::update(std::int64_t done) {
 
 void ProgressBar::finish() {
     update(total_);
+    stop();
+}
+
+void ProgressBar::stop() {
     std::fputc('\n', out_);
     std::fflush(out_);
     stage_ = nullptr;

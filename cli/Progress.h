@@ -5,8 +5,9 @@
 
 namespace tesvel::cli {
 
-// A bar on a terminal for each stage of the wait, such as "rendering" and then "writing";
-// draws only when the percentage moves.
+// A bar on a terminal for each stage of the wait, such as "checking" and then "rendering";
+// draws only when the percentage moves. Not for several threads at once: its caller calls it
+// from one thread at a time, each call ordered after the last.
 class ProgressBar {
 public:
     explicit ProgressBar(std::FILE* out) : out_(out) {}
@@ -16,6 +17,9 @@ public:
     void update(std::int64_t done);
     // Shows the stage complete and ends its line.
     void finish();
+    // Ends the stage's line where the work stopped, as when a write failed.
+    void stop();
+    bool running() const { return stage_ != nullptr; }
 
 private:
     std::FILE* out_;

@@ -4,10 +4,14 @@
 #include "cli/Processors.h"
 #include "cli/Progress.h"
 #include "cli/Quote.h"
+#include "cli/Threads.h"
+#include "fileio/Interrupt.h"
 #include "generation/FastRender.h"
 #include "generation/Presets.h"
+#include "generation/Tile.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <new>
 #include <optional>
@@ -44,8 +48,16 @@ int failure(const std::string& message) {
     return 1;
 }
 
+void note(const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", Program, message.c_str());
+}
+
 std::string size(const Options& options) {
     return std::to_string(options.width) + "x" + std::to_string(options.height);
+}
+
+std::string target(const std::string& output) {
+    return output == "-" ? "to standard output" : shellQuoted(output);
 }
 
 int render(const Options& options, const SeedColors& seeds, int threads) {
@@ -54,16 +66,26 @@ int render(const Options& options, const SeedColors& seeds, int threads) {
         static_cast<std::int64_t>(options.width) * options.height >= ProgressBarMinPixels) {
         bar.emplace(stderr);
     }
-    Raster raster(options.width, options.height);
+    const int extra = options.tileable ? 1 : 0;
+    Raster whole(options.width + extra, options.height + extra);
     if (bar) {
-        bar->start("rendering", subdivideSteps(options.width, options.height));
+        bar->start("rendering", subdivideSteps(whole.width(), whole.height()));
     }
     std::int32_t steps = 0;
-    generateFast(raster, seeds, steps, threads, [&](std::int32_t count) {
+    generateFast(whole, seeds, steps, threads, [&](std::int32_t count) {
         if (bar) {
             bar->update(count);
         }
     });
+    if (options.tileable) {
+        Raster tile(options.width, options.height);
+        for (int y = 0; y < tile.height(); ++y) {
+            const auto row = whole.row(y).first(static_cast<std::size_t>(tile.width()));
+            std::copy(row.begin(), row.end(), tile.row(y).begin());
+        }
+        whole = std::move(tile);
+    }
+    const Raster& raster = whole;
 
     if (bar) {
         bar->start("writing", options.height);
@@ -73,20 +95,37 @@ int render(const Options& options, const SeedColors& seeds, int threads) {
             bar->update(rows);
         }
     });
+    if (failed) {
+        if (bar) {
+            bar->stop();
+        }
+        return failure("cannot write " + target(options.output) + ": " + *failed);
+    }
     if (bar) {
         bar->finish();
     }
-    if (failed) {
-        const std::string target =
-            options.output == "-" ? "to standard output" : shellQuoted(options.output);
-        return failure("cannot write " + target + ": " + *failed);
-    }
     return 0;
+}
+
+// The seeds the options ask for, printing the seed of a preset drawn from the clock.
+SeedColors seedsOf(const Options& options) {
+    if (!options.preset) {
+        return options.colors;
+    }
+    const std::uint32_t seed =
+        options.seed.value_or(seedFromTime(std::chrono::system_clock::now()));
+    if (!options.seed) {
+        std::fprintf(stderr, "%s: seed %u (give --seed %u to make this picture again)\n", Program,
+                     seed, seed);
+    }
+    RandomEngine engine(seed);
+    return presetColors(*options.preset, engine);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    fileio::removeTemporariesOn({SIGINT, SIGTERM, SIGHUP});
     const auto parsed = parseOptions(argc, argv);
     if (const auto* error = std::get_if<UsageError>(&parsed)) {
         return usageError(error->message);
@@ -100,25 +139,36 @@ int main(int argc, char** argv) {
         std::printf("%s %s\n", Program, TESVEL_VERSION);
         return 0;
     }
-    if (options.output == "-" && isatty(STDOUT_FILENO) != 0) {
-        return usageError(
-            "'-o -' would write image data to a terminal: redirect it or give a file");
+    const SeedColors seeds = seedsOf(options);
+    if (options.printColours) {
+        std::printf("%s\n", colourArguments(seeds).c_str());
+        return 0;
+    }
+    if (const std::optional<int> fd = namedDescriptor(options.output); fd && isatty(*fd) != 0) {
+        return usageError("'-o " + options.output +
+                          "' would write image data to a terminal: redirect it or give a file");
+    }
+    if (options.blackGiven) {
+        note("colour " + shellQuoted(*options.blackGiven) +
+             " is pure black, which counts as not yet painted and can vanish: give 010101 "
+             "for a black that stays");
+    }
+    if (options.tileable && !tileEdgesMeet(seeds, options.width, options.height)) {
+        note(options.width < 2 || options.height < 2
+                 ? "the tile's edges will not meet: a side of 1 has nothing to repeat"
+                 : "the tile's edges will not meet: black on them is painted in another order");
     }
 
-    SeedColors seeds = options.colors;
-    if (options.preset) {
-        const std::uint32_t seed =
-            options.seed.value_or(seedFromTime(std::chrono::system_clock::now()));
-        if (!options.seed) {
-            std::fprintf(stderr, "%s: seed %u (give --seed %u to make this picture again)\n",
-                         Program, seed, seed);
-        }
-        RandomEngine engine(seed);
-        seeds = presetColors(*options.preset, engine);
+    const std::optional<std::uint64_t> spare = spareAddressSpace();
+    const ThreadPlan plan =
+        planThreads(options.threads.value_or(availableProcessors()),
+                    {options.width, options.height, mayNeedRaster(seeds)}, spare);
+    if (!plan.fits) {
+        return failure("not enough memory for a " + size(options) + " image");
     }
-
     try {
-        return render(options, seeds, options.threads.value_or(availableProcessors()));
+        const ThreadSettings settings(plan.threads, spare.has_value());
+        return render(options, seeds, plan.threads);
     } catch (const std::bad_alloc&) {
         return failure("not enough memory for a " + size(options) + " image");
     } catch (const std::exception& error) {

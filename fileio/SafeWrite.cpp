@@ -1,5 +1,7 @@
 #include "fileio/SafeWrite.h"
 
+#include "fileio/Interrupt.h"
+
 #include <cerrno>
 #include <optional>
 #include <random>
@@ -44,13 +46,17 @@ public:
     ~TemporaryName() {
         if (!path_.empty()) {
             ::unlink(path_.c_str());
+            forgetTemporary(path_.c_str());
         }
     }
     TemporaryName(const TemporaryName&) = delete;
     TemporaryName& operator=(const TemporaryName&) = delete;
 
     const Path& path() const { return path_; }
-    void release() { path_.clear(); }
+    void release() {
+        forgetTemporary(path_.c_str());
+        path_.clear();
+    }
 
 private:
     Path path_;
@@ -155,7 +161,7 @@ std::pair<int, Path> createBeside(const Path& target, mode_t mode) {
         }
         Path beside = target;
         beside.replace_filename("." + name + suffix);
-        const int fd = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        const int fd = openTemporary(beside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) {
             return {fd, beside};
         }

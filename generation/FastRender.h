@@ -30,18 +30,4 @@ enum class RenderPath {
 RenderPath generateFast(Raster& raster, const SeedColors& seeds, std::int32_t& subdivideCount,
                         int threads, const ProgressHook& onProgress);
 
-// One pass over a row between the rows up and down, count pixels each: pixel i becomes the
-// rounded-down mean of up[i] and down[i], or, where centreDepth[i] equals depth, of the four
-// corners up[i - 1], up[i + 1], down[i + 1] and down[i - 1]. centreDepth[0] and
-// centreDepth[count - 1] must differ from depth. The widest vectors the processor offers are
-// chosen at run time.
-void averageRow(ColorValue* row, const ColorValue* up, const ColorValue* down,
-                const std::uint32_t* centreDepth, std::uint32_t depth, std::size_t count);
-
-// One pass from work to row, count pixels each: pixel i of row is the rounded-down mean of
-// pixels i - 1 and i + 1 of work where childDepth[i] is greater than depth, and pixel i of work
-// elsewhere. childDepth[0] and childDepth[count - 1] must not be greater than depth.
-void fillBetweenNeighbours(ColorValue* row, const ColorValue* work, const std::uint32_t* childDepth,
-                           std::uint32_t depth, std::size_t count);
-
 }  // namespace tesvel

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/resource.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace tesvel {
@@ -108,6 +110,51 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--format", "bmp", "-o", "/dev/full"},
                     1,
                     "cannot write '/dev/full': No space left on device"},
+        FailureCase{"no threads",
+                    {"--threads", "0", "-o", "old.bmp"},
+                    2,
+                    "threads '0' is not a number from 1 to 1024" + SeeHelp},
+        FailureCase{"too many threads",
+                    {"--threads=1025", "-o", "old.bmp"},
+                    2,
+                    "threads '1025' is not a number from 1 to 1024" + SeeHelp},
+        FailureCase{"threads in words",
+                    {"--threads", "four", "-o", "old.bmp"},
+                    2,
+                    "threads 'four' is not a number from 1 to 1024" + SeeHelp},
+        FailureCase{"an ambiguous abbreviation",
+                    {"--s", "3x3", "-o", "old.bmp"},
+                    2,
+                    "option '--s' is ambiguous: it could be '--size' or '--seed'" + SeeHelp},
+        FailureCase{"a value for an option without one",
+                    {"--help=3"},
+                    2,
+                    "option '--help' takes no value" + SeeHelp},
+        FailureCase{"a tile of seeds that do not repeat",
+                    {"-t", "--preset", "random9", "-o", "old.bmp"},
+                    2,
+                    "option '--tileable' needs seeds that repeat, and the preset 'random9' does "
+                    "not make them: use randomwp" +
+                        SeeHelp},
+        FailureCase{"a BMP of many blocks from many threads to a full device",
+                    {"-s", "2000x2000", "--threads", "8", "--format", "bmp", "-o", "/dev/full"},
+                    1,
+                    "cannot write '/dev/full': No space left on device"},
+        FailureCase{"image data for a terminal named as a descriptor",
+                    {"-o", "/dev/stdout"},
+                    2,
+                    "'-o /dev/stdout' would write image data to a terminal: redirect it or give a "
+                    "file" +
+                        SeeHelp,
+                    {},
+                    [] {
+                        int terminal = -1;
+                        int user = -1;
+                        if (openpty(&terminal, &user, nullptr, nullptr, nullptr) == 0) {
+                            fcntl(user, F_SETFL, O_NONBLOCK);
+                            standardOutputTo(user);
+                        }
+                    }},
         FailureCase{"a full standard output",
                     {"-o", "-"},
                     1,
@@ -155,6 +202,34 @@ TEST_F(FailureTest, TooLittleMemoryIsSaidPlainly) {
                    }});
 }
 
+// On a terminal the bar of a write that fails stays where the writing stopped.
+TEST_F(FailureTest, AFailedWriteLeavesTheBarShort) {
+    int terminal = -1;
+    int user = -1;
+    termios raw{};
+    cfmakeraw(&raw);
+    if (openpty(&terminal, &user, nullptr, &raw, nullptr) != 0) {
+        GTEST_SKIP() << "no terminals here (/dev/pts)";
+    }
+    const test::Running running =
+        test::startRenderer(folder_, {"-s", "2000x2000", "--format", "bmp", "-o", "/dev/full"},
+                            [user] { dup2(user, STDERR_FILENO); });
+    close(user);
+    std::string shown;
+    std::array<char, 4096> buffer{};
+    for (ssize_t got; (got = read(terminal, buffer.data(), buffer.size())) > 0;) {
+        shown.append(buffer.data(), static_cast<std::size_t>(got));
+    }
+    close(terminal);
+    EXPECT_EQ(test::finish(running).exitCode, 1);
+    const std::string failed = "tesvel-render: cannot write '/dev/full': No space left on device\n";
+    ASSERT_TRUE(shown.ends_with(failed)) << shown;
+    const std::string bars = shown.substr(0, shown.size() - failed.size());
+    const std::string last = bars.substr(bars.rfind('\r'));
+    EXPECT_TRUE(last.ends_with("%\n")) << last;
+    EXPECT_FALSE(last.ends_with("100%\n")) << last;
+}
+
 // A real file system that fills up, holding an older output of each format.
 TEST_F(FailureTest, AFullDiskKeepsTheOldFileOfEitherFormat) {
     test::TinyDisk disk(folder_.string(), 64);
@@ -163,6 +238,10 @@ TEST_F(FailureTest, AFullDiskKeepsTheOldFileOfEitherFormat) {
     }
     std::ofstream(folder_ / "old.bmp") << std::string(40'000, 'b');
     expectFailure({"BMP", {"-o", "old.bmp"}, 1, "cannot write 'old.bmp': No space left on device"});
+    expectFailure({"BMP of many blocks on many threads",
+                   {"-s", "2000x2000", "--threads", "8", "-o", "old.bmp"},
+                   1,
+                   "cannot write 'old.bmp': No space left on device"});
     fs::remove(folder_ / "old.bmp");
     std::ofstream(folder_ / "old.png") << std::string(40'000, 'p');
     expectFailure({"PNG",

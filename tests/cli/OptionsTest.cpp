@@ -1,4 +1,5 @@
 #include "cli/Options.h"
+#include "generation/Tile.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,14 @@ std::variant<Options, UsageError> parse(const std::vector<std::string_view>& arg
 
 const std::vector<std::string_view> NineColours{
     "#000001", "000002", "#00000A", "0000aB", "#0000Cc", "0000FF", "#010000", "020000", "#030000"};
+
+std::vector<std::string_view> colours(std::size_t count) {
+    std::vector<std::string_view> result;
+    for (std::size_t i = 0; i < count; ++i) {
+        result.push_back(NineColours[i % NineColours.size()]);
+    }
+    return result;
+}
 
 TEST(OptionsTest, DefaultsAreTheDesktopProgramsStartingImage) {
     const Options options = std::get<Options>(parse({}));
@@ -92,11 +101,73 @@ TEST(OptionsTest, TheFormatComesFromTheNameUnlessGiven) {
          {Case{{"-o", "a.BMP"}, Format::Bmp}, Case{{"-o", "a.Png"}, Format::Png},
           Case{{"-o", "-"}, Format::Bmp}, Case{{"--format", "png", "-o", "-"}, Format::Png},
           Case{{"--format=bmp", "-o", "/dev/null"}, Format::Bmp},
-          Case{{"--format", "png", "-o", "picture.bmp"}, Format::Png}}) {
+          Case{{"--format", "png", "-o", "picture.bmp"}, Format::Png},
+          Case{{"-o", "r\xc3\xa9sum\xc3\xa9.png"}, Format::Png},
+          Case{{"-o", "R\xc3\x89SUM\xc3\x89.BMP"}, Format::Bmp},
+          Case{{"--format=PNG", "-o", "-"}, Format::Png}, Case{{"--format=Bmp"}, Format::Bmp},
+          Case{{"-o", "/dev/stdout"}, Format::Bmp}, Case{{"-o", "/dev/fd/3"}, Format::Bmp}}) {
         const auto parsed = parse(c.arguments);
         ASSERT_TRUE(std::holds_alternative<Options>(parsed)) << c.arguments.back();
         EXPECT_EQ(std::get<Options>(parsed).format, c.format) << c.arguments.back();
     }
+}
+
+TEST(OptionsTest, ValuesTakeAnyCase) {
+    const Options options =
+        std::get<Options>(parse({"--preset=RANDOM4", "--compression", "Small", "-o", "a.png"}));
+    EXPECT_EQ(options.preset, Preset::Random4);
+    EXPECT_EQ(options.compression, Compression::Small);
+    EXPECT_EQ(std::get<Options>(parse({"--preset", "RandomWP"})).preset, Preset::RandomWP);
+    EXPECT_EQ(std::get<Options>(parse({})).compression, Compression::Fast) << "fast by default";
+}
+
+TEST(OptionsTest, DescriptorNamesAreWrittenAsTheyAre) {
+    for (const auto& [name, fd] : {std::pair<std::string_view, std::optional<int>>{"-", 1},
+                                   {"/dev/stdout", 1},
+                                   {"/dev/stderr", 2},
+                                   {"/dev/fd/0", 0},
+                                   {"/dev/fd/17", 17},
+                                   {"/proc/self/fd/4", 4},
+                                   {"/dev/fd/", std::nullopt},
+                                   {"/dev/fd/x", std::nullopt},
+                                   {"/dev/fd/99999999999", std::nullopt},
+                                   {"/dev/null", std::nullopt},
+                                   {"stdout", std::nullopt},
+                                   {"./-", std::nullopt}}) {
+        EXPECT_EQ(namedDescriptor(name), fd) << name;
+    }
+}
+
+TEST(OptionsTest, TileableTakesFourColoursOrNineThatRepeat) {
+    const Options four =
+        std::get<Options>(parse({"-t", "#0a0b0c", "102030", "405060", "708090", "-s", "8x8"}));
+    EXPECT_TRUE(four.tileable);
+    EXPECT_EQ(four.colors,
+              tileSeeds(rgb(10, 11, 12), rgb(16, 32, 48), rgb(64, 80, 96), rgb(112, 128, 144)));
+    const Options nine =
+        std::get<Options>(parse({"--tileable", "111111", "222222", "111111", "333333", "444444",
+                                 "333333", "111111", "222222", "111111"}));
+    EXPECT_EQ(nine.colors.CC, rgb(0x44, 0x44, 0x44));
+    EXPECT_EQ(std::get<Options>(parse({"-t", "--preset", "randomwp"})).preset, Preset::RandomWP);
+    EXPECT_TRUE(std::holds_alternative<UsageError>(parse(colours(4)))) << "four need --tileable";
+}
+
+TEST(OptionsTest, PrintColoursNeedsNoOutputFormat) {
+    const Options options = std::get<Options>(
+        parse({"--preset", "random9", "--seed", "3", "--print-colours", "-o", "picture"}));
+    EXPECT_TRUE(options.printColours);
+    EXPECT_EQ(colourArguments({rgb(1, 2, 3), rgb(0xab, 0xcd, 0xef), White, Black}),
+              "010203 abcdef ffffff 000000 000000 000000 000000 000000 000000");
+}
+
+TEST(OptionsTest, TheFirstBlackColourIsNoted) {
+    EXPECT_FALSE(std::get<Options>(parse(NineColours)).blackGiven);
+    std::vector<std::string_view> arguments = NineColours;
+    arguments[2] = "#000000";
+    arguments[5] = "000000";
+    EXPECT_EQ(std::get<Options>(parse(arguments)).blackGiven, "#000000");
+    EXPECT_FALSE(std::get<Options>(parse({"--preset", "random4"})).blackGiven)
+        << "only colours given count";
 }
 
 TEST(OptionsTest, SizesRunFromOneByOneToTheLimit) {
@@ -126,14 +197,6 @@ TEST_P(UsageErrorTest, NamesTheBadArgument) {
     EXPECT_EQ(message.find('\n'), std::string::npos) << "one line";
 }
 
-std::vector<std::string_view> colours(std::size_t count) {
-    std::vector<std::string_view> result;
-    for (std::size_t i = 0; i < count; ++i) {
-        result.push_back(NineColours[i % NineColours.size()]);
-    }
-    return result;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Cases, UsageErrorTest,
     testing::Values(
@@ -157,7 +220,26 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"-o", "picture.jpg"}, "picture.jpg"}, UsageCase{{"-o"}, "-o"},
         UsageCase{{"--preset", "random9", "#000000", "#000000", "#000000", "#000000", "#000000",
                    "#000000", "#000000", "#000000", "#000000"},
-                  "--preset"}));
+                  "--preset"},
+        UsageCase{{"--s", "3x3"}, "'--s' is ambiguous: it could be '--size' or '--seed'"},
+        UsageCase{{"--p=x"}, "'--p' is ambiguous: it could be '--print-colours' or '--preset'"},
+        UsageCase{{"--help=3"}, "option '--help' takes no value"},
+        UsageCase{{"--he=3"}, "option '--help' takes no value"},
+        UsageCase{{"--tileable=yes"}, "option '--tileable' takes no value"},
+        UsageCase{{"--helpme"}, "unknown option '--helpme'"},
+        UsageCase{{"--threads", "0"}, "'0' is not a number from 1 to 1024"},
+        UsageCase{{"--threads", "1025"}, "'1025' is not a number from 1 to 1024"},
+        UsageCase{{"--threads", "many"}, "'many' is not a number from 1 to 1024"},
+        UsageCase{{"--compression", "best"}, "unknown compression 'best': use fast or small"},
+        UsageCase{{"--compression"}, "'--compression' needs fast or small"},
+        UsageCase{{"-t", "--preset", "random4"}, "the preset 'random4' does not make them"},
+        UsageCase{{"-t", "--preset", "RANDOM9"}, "the preset 'random9' does not make them"},
+        UsageCase{{"-t"}, "needs seeds that repeat: the four corners must be one colour"},
+        UsageCase{{"-t", "111111", "222222", "111111", "333333", "444444", "333333", "111111",
+                   "252525", "111111"},
+                  "needs seeds that repeat: the bottom centre must be the top centre"},
+        UsageCase{{"-t", "111111", "222222", "111111"}, "four or nine colours are needed, 3 given"},
+        UsageCase{colours(4), "nine colours are needed, 4 given"}));
 
 }  // namespace
 }  // namespace tesvel::cli

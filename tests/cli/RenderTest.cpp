@@ -1,5 +1,6 @@
 #include "formats/Bmp.h"
 #include "generation/Subdivide.h"
+#include "generation/Tile.h"
 #include "tests/cli/Runner.h"
 #include "tests/support/BmpReader.h"
 #include "tests/support/FifoReader.h"
@@ -9,8 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <iterator>
+#include <sstream>
+#include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,12 +31,32 @@ std::optional<Raster> decode(const std::string& bytes) {
     return test::decodeBmp({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
 }
 
-std::string expectedBmp(const SeedColors& seeds, int width, int height) {
+Raster rendered(const SeedColors& seeds, int width, int height) {
     Raster raster(width, height);
     std::int32_t count = 0;
     generate(raster, seeds, count, {});
+    return raster;
+}
+
+std::string bmpOf(const Raster& raster) {
     const std::vector<std::uint8_t> bytes = formats::encodeBmp(raster);
     return {bytes.begin(), bytes.end()};
+}
+
+std::string expectedBmp(const SeedColors& seeds, int width, int height) {
+    return bmpOf(rendered(seeds, width, height));
+}
+
+// The top-left width x height of the exact image one pixel larger each way.
+std::string expectedTile(const SeedColors& seeds, int width, int height) {
+    const Raster whole = rendered(seeds, width + 1, height + 1);
+    Raster tile(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            tile.setPixel(x, y, whole.pixel(x, y));
+        }
+    }
+    return bmpOf(tile);
 }
 
 // A fresh folder for each test, where the renderer runs.
@@ -171,6 +196,118 @@ TEST_F(RenderTest, AFifoIsWrittenInPlaceForItsReader) {
     EXPECT_EQ(run.error, "") << "nothing but the image goes anywhere";
     EXPECT_EQ(reader.received(), expectedBmp({.UL = White, .DR = White}, 200, 100));
     EXPECT_TRUE(fs::is_fifo(path("pipe.bmp")));
+}
+
+TEST_F(RenderTest, DescriptorNamesAppendWhereTheDescriptorPoints) {
+    for (const auto& [name, fd] : {std::pair{"/dev/stdout", 1},
+                                   {"/dev/fd/1", 1},
+                                   {"-", 1},
+                                   {"/dev/fd/3", 3},
+                                   {"/proc/self/fd/3", 3},
+                                   {"/dev/stderr", 2}}) {
+        const fs::path log = path("app.log");
+        std::ofstream(log) << "earlier lines\n";
+        const Finished run = test::runRenderer(folder_, {"-o", name}, [&, fd = fd] {
+            const int appending = open(log.c_str(), O_WRONLY | O_APPEND);
+            dup2(appending, fd);
+        });
+        EXPECT_EQ(run.exitCode, 0) << name << run.error;
+        EXPECT_EQ(contentOf(log),
+                  "earlier lines\n" + expectedBmp({.UL = White, .DR = White}, 200, 100))
+            << name;
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1)
+            << name << ": nothing else is made";
+    }
+}
+
+TEST_F(RenderTest, APureBlackColourIsPointedOutOnce) {
+    std::vector<std::string> colours = Colours;
+    colours[4] = "000000";
+    colours[7] = "#000000";
+    const Finished black = render(with({"-o", "-"}, colours));
+    EXPECT_EQ(black.exitCode, 0);
+    EXPECT_EQ(black.error,
+              "tesvel-render: colour '000000' is pure black, which counts as not yet painted and "
+              "can vanish: give 010101 for a black that stays\n");
+    colours[4] = colours[7] = "010101";
+    EXPECT_EQ(render(with({"-o", "-"}, colours)).error, "");
+}
+
+TEST_F(RenderTest, ATileIsTheTopLeftOfTheImageOnePixelLarger) {
+    const std::vector<std::string> four{"#c04020", "20a0c0", "e0e040", "406080"};
+    const SeedColors seeds = tileSeeds(rgb(0xc0, 0x40, 0x20), rgb(0x20, 0xa0, 0xc0),
+                                       rgb(0xe0, 0xe0, 0x40), rgb(0x40, 0x60, 0x80));
+    for (const auto& [width, height] : {std::pair{30, 20}, {2, 2}, {257, 64}}) {
+        const std::string size = std::to_string(width) + "x" + std::to_string(height);
+        const Finished run = render(with({"-t", "-s", size, "-o", "-"}, four));
+        EXPECT_EQ(run.exitCode, 0) << size;
+        EXPECT_EQ(run.error, "") << size << ": these edges meet";
+        EXPECT_EQ(run.out, expectedTile(seeds, width, height)) << size;
+    }
+    const std::vector<std::string> nine{"c04020", "20a0c0", "c04020", "e0e040", "406080",
+                                        "e0e040", "c04020", "20a0c0", "c04020"};
+    EXPECT_EQ(render(with({"--tileable", "-s", "30x20", "-o", "-"}, nine)).out,
+              expectedTile(seeds, 30, 20));
+}
+
+TEST_F(RenderTest, ATileWhoseEdgesCannotMeetIsStillWrittenWithOneLine) {
+    struct Case {
+        std::vector<std::string> arguments;
+        SeedColors seeds;
+        int width;
+        int height;
+        std::string error;
+    };
+    const SeedColors lit = tileSeeds(rgb(1, 2, 3), rgb(40, 50, 60), rgb(70, 80, 90), White);
+    const SeedColors dark = tileSeeds(Black, rgb(40, 50, 60), rgb(70, 80, 90), White);
+    for (const Case& c :
+         {Case{{"-s", "1x9", "010203", "28323c", "46505a", "ffffff"},
+               lit,
+               1,
+               9,
+               "tesvel-render: the tile's edges will not meet: a side of 1 has nothing to "
+               "repeat\n"},
+          Case{{"-s", "9x9", "000000", "28323c", "46505a", "ffffff"},
+               dark,
+               9,
+               9,
+               "tesvel-render: colour '000000' is pure black, which counts as not yet painted "
+               "and can vanish: give 010101 for a black that stays\n"
+               "tesvel-render: the tile's edges will not meet: black on them is painted in "
+               "another order\n"}}) {
+        const Finished run = render(with({"-t", "-o", "-"}, c.arguments));
+        EXPECT_EQ(run.exitCode, 0) << c.arguments.front();
+        EXPECT_EQ(run.error, c.error);
+        EXPECT_EQ(run.out, expectedTile(c.seeds, c.width, c.height));
+    }
+}
+
+TEST_F(RenderTest, PrintedColoursRenderThePresetsPictureAgain) {
+    const std::vector<std::string> preset{"--preset", "random9", "--seed", "77"};
+    const Finished printed = render(with(preset, {"--print-colours", "-o", "never.bmp"}));
+    EXPECT_EQ(printed.exitCode, 0);
+    EXPECT_EQ(printed.error, "");
+    ASSERT_EQ(printed.out.size(), 9 * 7U) << printed.out;
+    EXPECT_EQ(printed.out.back(), '\n');
+    EXPECT_TRUE(fs::is_empty(folder_)) << "printing renders nothing";
+
+    std::vector<std::string> arguments{"-o", "-"};
+    std::istringstream words(printed.out);
+    for (std::string word; words >> word;) {
+        arguments.push_back(word);
+    }
+    EXPECT_EQ(render(arguments).out, render(with(preset, {"-o", "-"})).out);
+
+    const Finished tile = render({"-t", "--print-colours", "1a2b3c", "000001", "ffeedd", "808080"});
+    EXPECT_EQ(tile.out, "1a2b3c 000001 1a2b3c ffeedd 808080 ffeedd 1a2b3c 000001 1a2b3c\n");
+}
+
+TEST_F(RenderTest, AnyThreadCountUpToTheLimitIsUsedQuietly) {
+    const std::vector<std::string> image{"-s", "1100x1000", "--preset", "random9", "--seed", "9"};
+    const Finished many = render(with(image, {"--threads", "1024", "-o", "-"}));
+    EXPECT_EQ(many.exitCode, 0);
+    EXPECT_EQ(many.error, "") << "no word from oneTBB";
+    EXPECT_EQ(many.out, render(with(image, {"--threads", "1", "-o", "-"})).out);
 }
 
 }  // namespace

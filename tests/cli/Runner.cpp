@@ -2,17 +2,15 @@
 
 #include "tests/support/Files.h"
 
-#include <cstdio>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace tesvel::test {
 
-Finished runRenderer(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
-                     const std::function<void()>& inChild) {
-    std::FILE* out = std::tmpfile();
-    std::FILE* error = std::tmpfile();
+Running startRenderer(const std::filesystem::path& folder,
+                      const std::vector<std::string>& arguments,
+                      const std::function<void()>& inChild) {
+    Running running{-1, std::tmpfile(), std::tmpfile()};
     std::vector<std::string> owned{TESVEL_RENDER_BINARY};
     owned.insert(owned.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -21,26 +19,36 @@ Finished runRenderer(const std::filesystem::path& folder, const std::vector<std:
     }
     argv.push_back(nullptr);
 
-    const pid_t child = fork();
-    if (child == 0) {
+    running.pid = fork();
+    if (running.pid == 0) {
         if (chdir(folder.c_str()) != 0) {
             _exit(127);
         }
-        dup2(fileno(out), STDOUT_FILENO);
-        dup2(fileno(error), STDERR_FILENO);
+        dup2(fileno(running.out), STDOUT_FILENO);
+        dup2(fileno(running.error), STDERR_FILENO);
         if (inChild) {
             inChild();
         }
         execv(argv[0], argv.data());
         _exit(127);
     }
+    return running;
+}
+
+Finished finish(const Running& running) {
     int status = 0;
-    waitpid(child, &status, 0);
-    Finished finished{WIFEXITED(status) ? WEXITSTATUS(status) : -1, contentOf(out),
-                      contentOf(error)};
-    std::fclose(out);
-    std::fclose(error);
+    waitpid(running.pid, &status, 0);
+    Finished finished{WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                      WIFSIGNALED(status) ? WTERMSIG(status) : 0, contentOf(running.out),
+                      contentOf(running.error)};
+    std::fclose(running.out);
+    std::fclose(running.error);
     return finished;
+}
+
+Finished runRenderer(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+                     const std::function<void()>& inChild) {
+    return finish(startRenderer(folder, arguments, inChild));
 }
 
 }  // namespace tesvel::test

@@ -15,7 +15,8 @@ set(expected
     share/man/man1/tesvel.1.gz
     share/man/man1/tesvel-render.1.gz
     share/doc/tesvel/copyright
-    share/doc/tesvel/changelog.gz)
+    share/doc/tesvel/changelog.gz
+    ${COMPLETION})
 foreach(size 16 22 24 32 48 64 128 256)
     list(APPEND expected share/icons/hicolor/${size}x${size}/apps/${APP_ID}.png)
 endforeach()

@@ -1,0 +1,118 @@
+#include "cli/Threads.h"
+
+#include <oneapi/tbb/global_control.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <fstream>
+
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace tesvel::cli {
+
+namespace {
+
+constexpr std::uint64_t MiB = std::uint64_t{1} << 20;
+
+// Below this many pixels a second thread costs more than it saves.
+constexpr std::int64_t SmallPixels = std::int64_t{1} << 20;
+
+// oneTBB's scheduler, its allocator's first pools, the libraries and the output's buffers.
+constexpr std::uint64_t Fixed = 48 * MiB;
+// Each worker beyond its stack: oneTBB's per-thread data and its allocator's per-thread pools.
+constexpr std::uint64_t PerWorker = WorkerStack + MiB;
+
+// The soft limit, or nullopt where there is none.
+std::optional<std::uint64_t> limitOf(int resource) {
+    rlimit limit{};
+    if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return std::nullopt;
+    }
+    return limit.rlim_cur;
+}
+
+// What one thread holds while it works on bands of rows: the parent rows it rebuilds (two for
+// each halving of the height), and two bands in flight, each about a mebibyte of pixels (at
+// least 16 rows) with twice that for its filtered and encoded bytes.
+std::uint64_t bandMemory(const Job& job) {
+    const auto rowBytes = static_cast<std::uint64_t>(job.width) * 4;
+    const auto halvings =
+        static_cast<std::uint64_t>(std::bit_width(static_cast<unsigned>(job.height)));
+    return (2 * halvings + 2) * rowBytes + 2 * 3 * std::max(rowBytes * 16, MiB);
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> spareAddressSpace() {
+    const std::optional<std::uint64_t> total = limitOf(RLIMIT_AS);
+    const std::optional<std::uint64_t> data = limitOf(RLIMIT_DATA);
+    if (!total && !data) {
+        return std::nullopt;
+    }
+    // Pages: the whole size first, then resident, shared, text, libraries, data and stack.
+    std::array<std::uint64_t, 6> pages{};
+    std::ifstream statm("/proc/self/statm");
+    for (std::uint64_t& field : pages) {
+        statm >> field;
+    }
+    if (!statm) {
+        return 0;  // a limit we cannot measure against: plan as if nothing were left
+    }
+    const auto page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+    const auto left = [](std::optional<std::uint64_t> limit, std::uint64_t used) {
+        return !limit ? UINT64_MAX : *limit > used ? *limit - used : 0;
+    };
+    return std::min(left(total, pages[0] * page), left(data, pages[5] * page));
+}
+
+bool mayNeedRaster(const SeedColors& s) {
+    for (std::size_t c = 0; c < ChannelShift.size(); ++c) {
+        const bool everywhere =
+            std::ranges::all_of(std::array{s.UL, s.UC, s.UR, s.CL, s.CC, s.CR, s.DL, s.DC, s.DR},
+                                [c](ColorValue color) { return channel(color, c) != 0; });
+        if (everywhere) {
+            return false;
+        }
+    }
+    return true;
+}
+
+ThreadPlan planThreads(int wanted, const Job& job, std::optional<std::uint64_t> spare) {
+    const int useful =
+        static_cast<std::int64_t>(job.width) * job.height < SmallPixels ? 1 : std::max(1, wanted);
+    if (!spare) {
+        return {useful, true};
+    }
+    const std::uint64_t raster =
+        job.mayNeedRaster ? static_cast<std::uint64_t>(job.width) * job.height * 4 : 0;
+    const std::uint64_t first = Fixed + raster + bandMemory(job);
+    if (*spare < first) {
+        return {1, false};
+    }
+    const std::uint64_t perThread = PerWorker + bandMemory(job);
+    const auto more = static_cast<int>(
+        std::min<std::uint64_t>((*spare - first) / perThread, static_cast<unsigned>(useful)));
+    return {std::min(useful, 1 + more), true};
+}
+
+struct ThreadSettings::Controls {
+    oneapi::tbb::global_control parallelism;
+    oneapi::tbb::global_control stack;
+};
+
+ThreadSettings::ThreadSettings(int threads, bool limited) {
+    if (limited) {
+        mallopt(M_ARENA_MAX, 1);
+    }
+    using oneapi::tbb::global_control;
+    controls_.reset(
+        new Controls{{global_control::max_allowed_parallelism, static_cast<std::size_t>(threads)},
+                     {global_control::thread_stack_size, static_cast<std::size_t>(WorkerStack)}});
+}
+
+ThreadSettings::~ThreadSettings() = default;
+
+}  // namespace tesvel::cli

@@ -1,0 +1,75 @@
+#include "formats/Deflate.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+
+namespace tesvel::formats {
+
+namespace {
+
+int level(Compression compression) { return compression == Compression::Fast ? 5 : 9; }
+
+// Room for more deflated bytes after the `used` ones: these filtered rows rarely deflate to more
+// than a sixteenth, and the room grows by half when they do.
+std::span<std::uint8_t> moreRoom(std::vector<std::uint8_t>& out, std::size_t used,
+                                 std::size_t pieceSize) {
+    out.resize(std::max(out.size() + out.size() / 2, used + pieceSize / 16 + 1024));
+    return std::span(out).subspan(used);
+}
+
+}  // namespace
+
+void deflatePiece(Compression compression, std::span<const std::uint8_t> piece, bool last,
+                  std::vector<std::uint8_t>& out) {
+    z_stream stream{};
+    // Raw deflate: the zlib header and the Adler-32 are written once for the whole stream.
+    if (deflateInit2(&stream, level(compression), Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        throw std::bad_alloc();
+    }
+    struct End {
+        z_stream* stream;
+        ~End() { deflateEnd(stream); }
+    } end{&stream};
+    stream.next_in = const_cast<Bytef*>(piece.data());  // zlib only reads it
+    stream.avail_in = static_cast<uInt>(piece.size());
+    std::size_t used = out.size();
+    int status = Z_OK;
+    // A flush is complete once a call leaves room in the output; the last piece once the
+    // stream has ended.
+    do {
+        const std::span<std::uint8_t> room = moreRoom(out, used, piece.size());
+        stream.next_out = room.data();
+        stream.avail_out = static_cast<uInt>(room.size());
+        status = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
+        if (status == Z_STREAM_ERROR) {
+            throw std::logic_error("zlib refused the PNG encoder's stream");
+        }
+        used = out.size() - stream.avail_out;
+    } while (last ? status != Z_STREAM_END : stream.avail_out == 0);
+    out.resize(used);
+}
+
+std::array<std::uint8_t, 2> zlibHeader(Compression compression) {
+    // Deflate with a 32 KiB window, then the level field (1 for levels 2 to 5, 3 for 7 to 9)
+    // and check bits that make the pair, read as a big-endian number, a multiple of 31.
+    return compression == Compression::Fast ? std::array<std::uint8_t, 2>{0x78, 0x5E}
+                                            : std::array<std::uint8_t, 2>{0x78, 0xDA};
+}
+
+std::uint32_t adler32(std::span<const std::uint8_t> bytes) {
+    return static_cast<std::uint32_t>(adler32_z(1, bytes.data(), bytes.size()));
+}
+
+std::uint32_t adler32Combine(std::uint32_t first, std::uint32_t second, std::size_t secondLength) {
+    return static_cast<std::uint32_t>(
+        adler32_combine(first, second, static_cast<z_off_t>(secondLength)));
+}
+
+std::uint32_t crc32(std::span<const std::uint8_t> bytes) {
+    return static_cast<std::uint32_t>(crc32_z(0, bytes.data(), bytes.size()));
+}
+
+}  // namespace tesvel::formats

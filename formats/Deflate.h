@@ -1,0 +1,34 @@
+#pragma once
+
+#include "formats/ImageWriter.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace tesvel::formats {
+
+// Appends a piece of one zlib stream, deflated on its own so that pieces can be made side by
+// side: a raw deflate stream that ends on a byte boundary with a sync flush, so that the next
+// piece follows it, or, for the last piece, ends the stream.
+//
+// Measured on the Paeth-filtered rows of 90 images from the presets, 1024x1024 to 8192x2048:
+// Fast is zlib's level 5, at most 0.73 times the size of the files libpng made with the Up
+// filter at level 3, and as quick as level 4. ISA-L's igzip was ten times as quick but up to
+// 1.37 times that size. Small is level 9, 0.79 to 0.90 times libpng's defaults, at twice the
+// time.
+void deflatePiece(Compression compression, std::span<const std::uint8_t> piece, bool last,
+                  std::vector<std::uint8_t>& out);
+
+// The two bytes that begin the zlib stream, naming its level as zlib does.
+std::array<std::uint8_t, 2> zlibHeader(Compression compression);
+
+std::uint32_t adler32(std::span<const std::uint8_t> bytes);
+// The Adler-32 of two pieces one after the other, from theirs and the second one's length.
+std::uint32_t adler32Combine(std::uint32_t first, std::uint32_t second, std::size_t secondLength);
+// The CRC-32 of the bytes.
+std::uint32_t crc32(std::span<const std::uint8_t> bytes);
+
+}  // namespace tesvel::formats

@@ -1,0 +1,144 @@
+#include "generation/ImageSource.h"
+
+#include "generation/RowMaker.h"
+#include "generation/Subdivide.h"
+
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/enumerable_thread_specific.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/partitioner.h>
+#include <oneapi/tbb/task_arena.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace tesvel {
+
+namespace {
+
+// Hands the preparation's progress to the caller, rising only, from one thread at a time.
+class Progress {
+public:
+    explicit Progress(const std::function<void(double)>& report) : report_(report) {}
+
+    void at(double fraction) {
+        const std::lock_guard lock(mutex_);
+        if (fraction > reached_) {
+            reached_ = fraction;
+            if (report_) {
+                report_(fraction);
+            }
+        }
+    }
+
+    double reached() {
+        const std::lock_guard lock(mutex_);
+        return reached_;
+    }
+
+private:
+    const std::function<void(double)>& report_;
+    std::mutex mutex_;
+    double reached_ = 0;  // guarded by mutex_
+};
+
+// Renders every band once, side by side, looking for black; stops at the first black band.
+bool blackAppears(const RowStreamer& streamer, int threads, const std::stop_token& stop,
+                  Progress& progress) {
+    const int height = streamer.height();
+    const int band = std::min(bandRows(streamer.width()), height);
+    const int bands = (height - 1) / band + 1;
+    const std::size_t bandPixels =
+        static_cast<std::size_t>(band) * static_cast<std::size_t>(streamer.width());
+    // Each written by any worker and read by all.
+    std::atomic<bool> black{false};
+    std::atomic<bool> stopped{false};
+    std::atomic<int> done{0};
+    // One band of pixels per worker, each touched by its own worker only.
+    oneapi::tbb::enumerable_thread_specific<std::vector<ColorValue>> pixels;
+    const auto check = [&](const oneapi::tbb::blocked_range<int>& range) {
+        for (int i = range.begin(); i != range.end(); ++i) {
+            if (black.load(std::memory_order_relaxed) || stopped.load(std::memory_order_relaxed)) {
+                return;
+            }
+            if (stop.stop_requested()) {
+                stopped.store(true, std::memory_order_relaxed);
+                return;
+            }
+            std::vector<ColorValue>& rows = pixels.local();
+            rows.resize(bandPixels);
+            const int first = i * band;
+            streamer.renderRows(first, std::min(band, height - first), rows);
+            if (std::find(rows.begin(), rows.end(), Black) != rows.end()) {
+                black.store(true, std::memory_order_relaxed);
+            }
+            progress.at(static_cast<double>(done.fetch_add(1, std::memory_order_relaxed) + 1) /
+                        bands);
+        }
+    };
+    oneapi::tbb::task_arena(threads).execute([&] {
+        oneapi::tbb::parallel_for(oneapi::tbb::blocked_range<int>(0, bands, 1), check,
+                                  oneapi::tbb::simple_partitioner());
+    });
+    if (stopped.load(std::memory_order_relaxed)) {
+        throw ImageSource::Stopped("stopped while checking the image for black");
+    }
+    return black.load(std::memory_order_relaxed);
+}
+
+// The last part of the preparation, from where the check pass left it.
+void renderRaster(Raster& raster, const SeedColors& seeds, const std::stop_token& stop,
+                  Progress& progress) {
+    const double from = progress.reached();
+    const auto steps = static_cast<double>(subdivideSteps(raster.width(), raster.height()));
+    std::int32_t count = 0;
+    generate(raster, seeds, count, [&](std::int32_t done) {
+        if (stop.stop_requested()) {
+            throw ImageSource::Stopped("stopped while rendering the image");
+        }
+        progress.at(from + (1 - from) * static_cast<std::uint32_t>(done) / steps);
+    });
+}
+
+}  // namespace
+
+ImageSource::ImageSource(int width, int height, const SeedColors& seeds, int threads,
+                         std::stop_token stop, const std::function<void(double)>& onPrepare)
+    : width_(width), height_(height), streamer_(std::in_place, width, height, seeds) {
+    Progress progress(onPrepare);
+    const std::array<ColorValue, 9> points = startingPoints(seeds, width, height);
+    const bool seedBlack = std::find(points.begin(), points.end(), Black) != points.end();
+    if (seedBlack || (!noMeanCanBeBlack(points) &&
+                      blackAppears(*streamer_, std::max(threads, 1), stop, progress))) {
+        // Black takes part: the order of the writes matters, so they go in the order of the
+        // steps, on a whole raster.
+        streamer_.reset();
+        if (!Raster::isValidSize(width, height)) {
+            throw NeedsRaster(
+                "black appears in this image, so it must be held whole, and that is possible "
+                "only up to " +
+                std::to_string(Raster::MaxSide) + "x" + std::to_string(Raster::MaxSide));
+        }
+        raster_.emplace(width, height);
+        renderRaster(*raster_, seeds, stop, progress);
+    }
+    progress.at(1);
+}
+
+void ImageSource::rows(int first, int count, std::span<ColorValue> out) const {
+    if (streamer_) {
+        streamer_->renderRows(first, count, out);
+        return;
+    }
+    checkBand(first, count, width_, height_, out.size());
+    if (count > 0) {
+        const std::span<const ColorValue> from = raster_->row(first);
+        std::copy_n(from.data(), static_cast<std::size_t>(count) * from.size(), out.begin());
+    }
+}
+
+}  // namespace tesvel

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "generation/ColorValue.h"
+#include "generation/Raster.h"
+#include "generation/Seeds.h"
+#include "generation/StreamRender.h"
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <stop_token>
+
+namespace tesvel {
+
+// The rows of one image, made the fastest exact way: streamed band by band where no pixel can be
+// black (checked by a pass without output where a mean could be), otherwise from a whole raster
+// rendered first, depth-first, since black makes the order of the writes matter.
+class ImageSource {
+public:
+    // Thrown when black appears, so the whole raster is needed, and a side is past Raster::MaxSide.
+    struct NeedsRaster : std::length_error {
+        using std::length_error::length_error;
+    };
+    // Thrown when `stop` was requested during the check pass or the raster render.
+    struct Stopped : std::runtime_error {
+        using std::runtime_error::runtime_error;
+    };
+
+    // Does the check pass (and the raster render where needed) on up to `threads` threads.
+    // onPrepare, if set, reports the fraction 0..1 of that preparation, rising, and 1 last on
+    // every way; called from one thread at a time. Throws std::invalid_argument for sides
+    // outside 1..RowStreamer::MaxSide, NeedsRaster, Stopped, std::bad_alloc, and whatever
+    // onPrepare throws.
+    ImageSource(int width, int height, const SeedColors& seeds, int threads,
+                std::stop_token stop = {}, const std::function<void(double)>& onPrepare = {});
+
+    int width() const noexcept { return width_; }
+    int height() const noexcept { return height_; }
+    bool streams() const noexcept { return streamer_.has_value(); }  // false: from a whole raster
+
+    // Rows [first, first + count), top-down, into out (at least count * width pixels);
+    // thread-safe. Throws std::invalid_argument for rows outside the image or too small an out.
+    void rows(int first, int count, std::span<ColorValue> out) const;
+
+private:
+    int width_;
+    int height_;
+    std::optional<RowStreamer> streamer_;
+    std::optional<Raster> raster_;
+};
+
+}  // namespace tesvel

@@ -1,0 +1,206 @@
+// tesvel-render as a process, seen from outside: the threads it starts, how it ends under an
+// address-space limit, and what a signal leaves behind.
+#include "generation/Raster.h"
+#include "tests/cli/Runner.h"
+#include "tests/support/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <map>
+#include <set>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tesvel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Finished;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool AddressSanitizer = true;
+#else
+constexpr bool AddressSanitizer = false;
+#endif
+
+std::set<std::string> namesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+// Colours whose means never come out black, and the desktop program's start, which is
+// mostly black and takes the whole raster.
+const std::vector<std::string> Streamed{"#ff0000", "808080",  "#00FF00", "#808080", "#808080",
+                                        "#808080", "#0000ff", "#808080", "#ffffff"};
+const std::vector<std::string> Blackish{};
+
+std::vector<std::string> with(std::vector<std::string> options,
+                              const std::vector<std::string>& more) {
+    options.insert(options.end(), more.begin(), more.end());
+    return options;
+}
+
+class ProcessTest : public testing::Test {
+protected:
+    test::TemporaryFolder temporary_{"render-process"};
+    const fs::path& folder_ = temporary_.path();
+};
+
+// The most threads the process had at once while it wrote the image to a FIFO that is read
+// slowly enough to see them.
+int mostThreadsWhileWriting(const fs::path& folder, const std::vector<std::string>& arguments) {
+    const fs::path fifo = folder / "pipe.bmp";
+    EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const test::Running running = test::startRenderer(folder, with(arguments, {"-o", "pipe.bmp"}));
+    const int reader = open(fifo.c_str(), O_RDONLY);
+    int most = 0;
+    std::vector<char> buffer(1 << 16);
+    while (read(reader, buffer.data(), buffer.size()) > 0) {
+        const fs::path tasks = "/proc/" + std::to_string(running.pid) + "/task";
+        std::error_code gone;
+        const auto count = std::distance(fs::directory_iterator(tasks, gone), {});
+        most = std::max(most, static_cast<int>(count));
+    }
+    close(reader);
+    EXPECT_EQ(test::finish(running).exitCode, 0);
+    fs::remove(fifo);
+    return most;
+}
+
+TEST_F(ProcessTest, ImagesUnderAMebipixelTakeOneThreadWhateverIsAsked) {
+    EXPECT_EQ(
+        mostThreadsWhileWriting(folder_, with({"-s", "1024x1023", "--threads", "8"}, Streamed)), 1);
+    EXPECT_EQ(mostThreadsWhileWriting(folder_, {"-s", "1023x1024", "--threads", "1000"}), 1);
+    const int larger =
+        mostThreadsWhileWriting(folder_, with({"-s", "1024x1024", "--threads", "4"}, Streamed));
+    EXPECT_GE(larger, 2) << "a mebipixel may take more";
+    EXPECT_LE(larger, 4) << "never more than asked";
+}
+
+// Under each address-space limit, on each thread count and format: the image as it is without
+// a limit, or the one line about memory with nothing left behind; never a signal.
+struct LimitCase {
+    std::uint64_t mebibytes;
+    std::string threads;
+    std::string format;
+    bool streamed;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* out) {
+    *out << c.mebibytes << " MiB, " << c.threads << " threads, " << c.format << ", "
+         << (c.streamed ? "streamed" : "whole raster");
+}
+
+class LimitTest : public testing::TestWithParam<LimitCase> {
+protected:
+    // The image without a limit, rendered once for each format and seed set.
+    static const std::string& unlimited(const std::vector<std::string>& arguments) {
+        static std::map<std::vector<std::string>, std::string> images;
+        auto [at, fresh] = images.try_emplace(arguments);
+        if (fresh) {
+            const test::TemporaryFolder folder("render-unlimited");
+            const Finished run = test::runRenderer(folder.path(), with(arguments, {"-o", "-"}));
+            EXPECT_EQ(run.exitCode, 0) << run.error;
+            at->second = run.out;
+        }
+        return at->second;
+    }
+
+    test::TemporaryFolder temporary_{"render-limit"};
+    const fs::path& folder_ = temporary_.path();
+};
+
+constexpr const char* LimitSize = "3000x3000";
+
+TEST_P(LimitTest, WritesTheImageOrSaysThereIsNotEnoughMemory) {
+    if (AddressSanitizer) {
+        GTEST_SKIP() << "the address sanitizer reserves terabytes and cannot start under a limit";
+    }
+    const LimitCase& c = GetParam();
+    const std::vector<std::string> image =
+        with({"-s", LimitSize, "--format", c.format}, c.streamed ? Streamed : Blackish);
+    const std::string& expected = unlimited(image);
+    const std::string name = "out." + c.format;
+    const Finished run = test::runRenderer(
+        folder_, with(image, {"--threads", c.threads, "-o", name}), [bytes = c.mebibytes << 20] {
+            const rlimit limit{bytes, bytes};
+            setrlimit(RLIMIT_AS, &limit);
+        });
+    ASSERT_EQ(run.signal, 0) << "ended by signal " << run.signal << ": " << run.error;
+    if (run.exitCode == 0) {
+        EXPECT_EQ(run.error, "");
+        EXPECT_EQ(namesIn(folder_), std::set<std::string>{name});
+        EXPECT_TRUE(test::contentOf(folder_ / name) == expected) << "the image as without a limit";
+    } else {
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.error,
+                  std::string("tesvel-render: not enough memory for a ") + LimitSize + " image\n");
+        EXPECT_TRUE(namesIn(folder_).empty()) << "no file and no temporary";
+    }
+    if (c.mebibytes >= 512) {
+        EXPECT_EQ(run.exitCode, 0) << "this much is enough";
+    }
+    if (c.mebibytes <= 16) {
+        EXPECT_EQ(run.exitCode, 1) << "this little is not";
+    }
+}
+
+std::vector<LimitCase> limitCases() {
+    std::vector<LimitCase> cases;
+    for (const std::uint64_t mebibytes : {16, 40, 64, 100, 160, 256, 512}) {
+        for (const std::string threads : {"1", "4", "15", "1024"}) {
+            for (const std::string format : {"bmp", "png"}) {
+                for (const bool streamed : {true, false}) {
+                    cases.push_back({mebibytes, threads, format, streamed});
+                }
+            }
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, LimitTest, testing::ValuesIn(limitCases()));
+
+// Interrupted while it writes, it removes its temporary and dies of the same signal; the older
+// file is as it was.
+TEST_F(ProcessTest, ASignalRemovesTheTemporaryAndEndsTheProcessWithThatSignal) {
+    const std::string side = std::to_string(Raster::MaxSide);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        std::ofstream(folder_ / "keep.png") << "an older picture";
+        const test::Running running = test::startRenderer(
+            folder_, with({"-s", side + "x" + side, "-o", "keep.png"}, Streamed));
+        // Wait for the temporary beside keep.png, or for the process to end on its own.
+        bool writing = false;
+        int status = 0;
+        while (!writing && waitpid(running.pid, &status, WNOHANG) == 0) {
+            writing = namesIn(folder_).size() > 1;
+            std::this_thread::yield();
+        }
+        ASSERT_TRUE(writing) << "it ended before it could be interrupted";
+        kill(running.pid, signal);
+        const Finished run = test::finish(running);
+        EXPECT_EQ(run.signal, signal) << run.error;
+        EXPECT_EQ(namesIn(folder_), std::set<std::string>{"keep.png"}) << "no temporary";
+        EXPECT_EQ(test::contentOf(folder_ / "keep.png"), "an older picture");
+    }
+}
+
+TEST_F(ProcessTest, ASignalBeforeAnyFileEndsItWithThatSignalToo) {
+    const test::Running running = test::startRenderer(folder_, {"-s", "4000x4000", "-o", "a.png"});
+    kill(running.pid, SIGTERM);
+    EXPECT_EQ(test::finish(running).signal, SIGTERM);
+    EXPECT_TRUE(namesIn(folder_).empty());
+}
+
+}  // namespace
+}  // namespace tesvel
