@@ -11,9 +11,9 @@ namespace tesvel::formats {
 
 namespace {
 
-// About a mebibyte of pixels a band, and no fewer rows than a source that rebuilds the rows a
-// band depends on can make in good measure. Measured at 4096x4096 (64 rows a band), the
-// deflated bands are within 1 % of one stream.
+// About a mebibyte of pixels a band, and at least 16 rows, since a source may rebuild for each
+// band the rows it depends on. Measured at 4096x4096 (64 rows a band), the deflated bands are
+// within about 1 % of one stream.
 constexpr int BandPixels = 1 << 18;
 constexpr int MinRowsPerBand = 16;
 // The pixels of all bands at once stay within 32 MiB, however wide the image.

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "formats/ImageWriter.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
-#include "formats/ImageWriter.h"
 
 namespace tesvel::formats {
 

@@ -93,8 +93,8 @@ bool writePng(const ImageSpec& spec, const BandSource& source, const ByteSink& s
              const BandRows rows = layout.band(index);
              Buffers& buffers = slots[slot];
              // Each band's filter looks at the row above it, so a band after the first makes
-             // that row again: measured at 4096 wide, the first row of a band filtered with
-             // Sub instead would cost 3 % of the file.
+             // that row again: measured at 4096 wide, filtering a band's first row with Sub
+             // instead would cost about 3 % of the file.
              const int above = rows.first > 0 ? 1 : 0;
              buffers.pixels.resize(static_cast<std::size_t>(rows.count + above) *
                                    static_cast<std::size_t>(width));

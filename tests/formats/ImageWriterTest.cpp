@@ -9,10 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <iterator>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 namespace tesvel::formats {
 namespace {
@@ -153,19 +156,32 @@ TEST(ImageWriterTest, BmpAsksForTheBottomBandFirstAndPngForTheTop) {
     }
 }
 
-TEST(ImageWriterTest, OneThreadRunsOnTheCallersThread) {
+// The threads of this process, as the system counts them.
+int threadCount() {
+    return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                          std::filesystem::directory_iterator()));
+}
+
+// Under a tight address-space limit only one thread may be had, so one thread must be enough.
+// A fresh process, where no pool of threads has started yet, counts its threads while writing.
+TEST(ImageWriterTest, OneThreadStartsNoOtherThread) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const Raster raster = patterned(Width, Height);
     for (const Format format : Formats) {
-        const std::thread::id caller = std::this_thread::get_id();
-        int elsewhere = 0;
-        writeImage(
-            {Width, Height, format},
-            [&](int first, int count, std::span<ColorValue> out) {
-                elsewhere += std::this_thread::get_id() != caller ? 1 : 0;
-                rowsOf(raster)(first, count, out);
+        EXPECT_EXIT(
+            {
+                int most = threadCount();
+                writeImage(
+                    {Width, Height, format},
+                    [&](int first, int count, std::span<ColorValue> out) {
+                        most = std::max(most, threadCount());
+                        rowsOf(raster)(first, count, out);
+                    },
+                    [](std::span<const std::uint8_t>) { return true; }, 1);
+                std::exit(std::max(most, threadCount()));
             },
-            [](std::span<const std::uint8_t>) { return true; }, 1);
-        EXPECT_EQ(elsewhere, 0) << name(format);
+            testing::ExitedWithCode(1), "")
+            << name(format);
     }
 }
 
@@ -203,6 +219,10 @@ TEST(ImageWriterTest, SizeProblemsNameTheFormatsLimits) {
     // 16384 columns take 49152 bytes a row: 87381 rows fit within 4 GiB with the headers.
     for (const Case& c : {
              Case{{1, 1, Format::Bmp}, std::nullopt},
+             // Four bytes a row: the last size whose file, headers and all, fits, and the next.
+             Case{{1, 1'073'741'810, Format::Bmp}, std::nullopt},
+             Case{{1, 1'073'741'811, Format::Bmp},
+                  "A BMP file holds at most 4 GiB, too little for a 1x1073741811 image."},
              Case{{16384, 87381, Format::Bmp}, std::nullopt},
              Case{{16384, 87382, Format::Bmp},
                   "A BMP file holds at most 4 GiB, too little for a 16384x87382 image."},
