@@ -1,7 +1,7 @@
 #include "cli/Options.h"
 
 #include "cli/Quote.h"
-#include "generation/Raster.h"
+#include "generation/StreamRender.h"
 #include "generation/Tile.h"
 
 #include <algorithm>
@@ -16,7 +16,8 @@ namespace tesvel::cli {
 
 namespace {
 
-const std::string Limit = std::to_string(Raster::MaxSide) + "x" + std::to_string(Raster::MaxSide);
+constexpr int MaxSide = RowStreamer::MaxSide;
+const std::string Limit = std::to_string(MaxSide) + "x" + std::to_string(MaxSide);
 
 bool allDigits(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(),
@@ -27,7 +28,7 @@ bool allDigits(std::string_view text) {
 int side(std::string_view digits) {
     int value = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    return error == std::errc() ? std::min(value, Raster::MaxSide + 1) : Raster::MaxSide + 1;
+    return error == std::errc() ? std::min(value, MaxSide + 1) : MaxSide + 1;
 }
 
 std::variant<std::pair<int, int>, UsageError> parseSize(std::string_view text) {
@@ -38,7 +39,7 @@ std::variant<std::pair<int, int>, UsageError> parseSize(std::string_view text) {
     }
     const int width = side(text.substr(0, x));
     const int height = side(text.substr(x + 1));
-    if (width > Raster::MaxSide || height > Raster::MaxSide) {
+    if (width > MaxSide || height > MaxSide) {
         return UsageError{"size " + shellQuoted(text) + " is larger than " + Limit};
     }
     if (width < 1 || height < 1) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formats/ImageWriter.h"
 #include "generation/ColorValue.h"
 #include "generation/Seeds.h"
 
@@ -12,8 +13,8 @@
 namespace tesvel::cli {
 
 enum class Preset { Random4, Random9, RandomWP };
-enum class Format { Bmp, Png };
-enum class Compression { Fast, Small };
+using formats::Compression;
+using formats::Format;
 
 struct Options {
     int width = 200;

@@ -1,17 +1,15 @@
 #include "cli/Output.h"
 
-#include "formats/RasterSource.h"
+#include "cli/Options.h"
+#include "fileio/SafeWrite.h"
 
 namespace tesvel::cli {
 
-std::optional<std::string> writeImage(const Raster& raster, const std::string& output,
-                                      Format format, int threads,
-                                      const formats::RowsWritten& onRow) {
-    const formats::ImageSpec spec{
-        raster.width(), raster.height(),
-        format == Format::Png ? formats::Format::Png : formats::Format::Bmp};
+std::optional<std::string> writeImage(const formats::ImageSpec& spec,
+                                      const formats::BandSource& source, const std::string& output,
+                                      int threads, const formats::RowsWritten& onRows) {
     const fileio::Producer produce = [&](const fileio::PieceWriter& write) {
-        return formats::writeImage(spec, formats::rowsOf(raster), write, threads, onRow);
+        return formats::writeImage(spec, source, write, threads, onRows);
     };
     const std::optional<int> fd = namedDescriptor(output);
     const fileio::WriteResult result =

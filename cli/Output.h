@@ -1,21 +1,18 @@
 #pragma once
 
-#include "cli/Options.h"
-#include "fileio/SafeWrite.h"
 #include "formats/ImageWriter.h"
-#include "generation/Raster.h"
 
 #include <optional>
 #include <string>
 
 namespace tesvel::cli {
 
-// Writes the image in the chosen format to the output file, or as it is to the descriptor that
-// "-", /dev/stdout, /dev/stderr or /dev/fd/N names,
-// reporting the rows done; a BMP is encoded on up to `threads` threads. The file is written
-// safely: a failure leaves an older file as it was. Returns the system's reason on failure.
-std::optional<std::string> writeImage(const Raster& raster, const std::string& output,
-                                      Format format, int threads,
-                                      const formats::RowsWritten& onRow);
+// Writes the image the source's rows make, in the spec's format, to the output file, or as it
+// is to the descriptor that "-", /dev/stdout, /dev/stderr or /dev/fd/N names; made and encoded
+// on up to `threads` threads, reporting the rows written. The file is written safely: a failure
+// leaves an older file as it was. Returns the system's reason on failure.
+std::optional<std::string> writeImage(const formats::ImageSpec& spec,
+                                      const formats::BandSource& source, const std::string& output,
+                                      int threads, const formats::RowsWritten& onRows);
 
 }  // namespace tesvel::cli

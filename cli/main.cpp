@@ -6,15 +6,19 @@
 #include "cli/Quote.h"
 #include "cli/Threads.h"
 #include "fileio/Interrupt.h"
-#include "generation/FastRender.h"
+#include "generation/ImageSource.h"
 #include "generation/Presets.h"
 #include "generation/Tile.h"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <new>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include <unistd.h>
@@ -60,39 +64,79 @@ std::string target(const std::string& output) {
     return output == "-" ? "to standard output" : shellQuoted(output);
 }
 
+// A sentence from the engine or the formats as the rest of a one-line message.
+std::string phrase(std::string sentence) {
+    if (!sentence.empty() && sentence.back() == '.') {
+        sentence.pop_back();
+    }
+    if (sentence.size() > 1 && std::isupper(static_cast<unsigned char>(sentence[0])) != 0 &&
+        std::islower(static_cast<unsigned char>(sentence[1])) != 0) {
+        sentence[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(sentence[0])));
+    }
+    return sentence;
+}
+
+// The image's rows, from the exact image or, for a tile, from the one a pixel larger each way.
+class Rows {
+public:
+    Rows(const Options& options, const SeedColors& seeds, int threads,
+         const std::function<void(double)>& onPrepare) {
+        if (options.tileable) {
+            tile_.emplace(options.width, options.height, seeds, threads, std::stop_token{},
+                          onPrepare);
+        } else {
+            image_.emplace(options.width, options.height, seeds, threads, std::stop_token{},
+                           onPrepare);
+        }
+    }
+
+    // Held whole rather than streamed.
+    bool whole() const { return image_ && !image_->streams(); }
+
+    formats::BandSource source() const {
+        return [this](int first, int count, std::span<ColorValue> out) {
+            if (tile_) {
+                tile_->rows(first, count, out);
+            } else {
+                image_->rows(first, count, out);
+            }
+        };
+    }
+
+private:
+    std::optional<ImageSource> image_;
+    std::optional<TileSource> tile_;
+};
+
 int render(const Options& options, const SeedColors& seeds, int threads) {
+    // Drawn from the main thread, and from the preparation's one thread at a time, which the
+    // image source orders; the writing reports rows in order, one call at a time.
     std::optional<ProgressBar> bar;
     if (isatty(STDERR_FILENO) != 0 &&
         static_cast<std::int64_t>(options.width) * options.height >= ProgressBarMinPixels) {
         bar.emplace(stderr);
     }
-    const int extra = options.tileable ? 1 : 0;
-    Raster whole(options.width + extra, options.height + extra);
-    if (bar) {
-        bar->start("rendering", subdivideSteps(whole.width(), whole.height()));
-    }
-    std::int32_t steps = 0;
-    generateFast(whole, seeds, steps, threads, [&](std::int32_t count) {
+    constexpr std::int64_t Steps = 1000;
+    const bool blackSeed =
+        std::ranges::count(std::array{seeds.UL, seeds.UC, seeds.UR, seeds.CL, seeds.CC, seeds.CR,
+                                      seeds.DL, seeds.DC, seeds.DR},
+                           Black) != 0;
+    const Rows rows(options, seeds, threads, [&](double fraction) {
         if (bar) {
-            bar->update(count);
+            if (!bar->running()) {
+                bar->start(blackSeed ? "rendering" : "checking", Steps);
+            }
+            bar->update(static_cast<std::int64_t>(fraction * Steps));
         }
     });
-    if (options.tileable) {
-        Raster tile(options.width, options.height);
-        for (int y = 0; y < tile.height(); ++y) {
-            const auto row = whole.row(y).first(static_cast<std::size_t>(tile.width()));
-            std::copy(row.begin(), row.end(), tile.row(y).begin());
-        }
-        whole = std::move(tile);
-    }
-    const Raster& raster = whole;
-
     if (bar) {
-        bar->start("writing", options.height);
+        bar->start(rows.whole() || blackSeed ? "writing" : "rendering", options.height);
     }
-    const auto failed = writeImage(raster, options.output, options.format, threads, [&](int rows) {
+    const formats::ImageSpec spec{options.width, options.height, options.format,
+                                  options.compression};
+    const auto failed = writeImage(spec, rows.source(), options.output, threads, [&](int done) {
         if (bar) {
-            bar->update(rows);
+            bar->update(done);
         }
     });
     if (failed) {
@@ -159,6 +203,16 @@ int main(int argc, char** argv) {
                  : "the tile's edges will not meet: black on them is painted in another order");
     }
 
+    if (options.tileable &&
+        (options.width > TileSource::MaxSide || options.height > TileSource::MaxSide)) {
+        return usageError("a tile is at most " + std::to_string(TileSource::MaxSide) + "x" +
+                          std::to_string(TileSource::MaxSide));
+    }
+    if (const auto problem = formats::sizeProblem(
+            {options.width, options.height, options.format, options.compression})) {
+        return usageError(phrase(*problem));
+    }
+
     const std::optional<std::uint64_t> spare = spareAddressSpace();
     const ThreadPlan plan =
         planThreads(options.threads.value_or(availableProcessors()),
@@ -171,6 +225,9 @@ int main(int argc, char** argv) {
         return render(options, seeds, plan.threads);
     } catch (const std::bad_alloc&) {
         return failure("not enough memory for a " + size(options) + " image");
+    } catch (const ImageSource::NeedsRaster& error) {
+        return failure("cannot render a " + size(options) +
+                       " image of these colours: " + phrase(error.what()));
     } catch (const std::exception& error) {
         return failure(error.what());
     }

@@ -72,8 +72,11 @@ bool blackAppears(const RowStreamer& streamer, int threads, const std::stop_toke
             std::vector<ColorValue>& rows = pixels.local();
             rows.resize(bandPixels);
             const int first = i * band;
-            streamer.renderRows(first, std::min(band, height - first), rows);
-            if (std::find(rows.begin(), rows.end(), Black) != rows.end()) {
+            const int count = std::min(band, height - first);
+            streamer.renderRows(first, count, rows);
+            // The short last band fills only the front of a buffer another band may have used.
+            const auto made = rows.begin() + static_cast<std::ptrdiff_t>(count) * streamer.width();
+            if (std::find(rows.begin(), made, Black) != made) {
                 black.store(true, std::memory_order_relaxed);
             }
             progress.at(static_cast<double>(done.fetch_add(1, std::memory_order_relaxed) + 1) /

@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"a size past the limit",
                     {"-s", "99999999999x1", "-o", "old.bmp"},
                     2,
-                    "size '99999999999x1' is larger than 16384x16384" + SeeHelp},
+                    "size '99999999999x1' is larger than 65535x65535" + SeeHelp},
         FailureCase{"a seed without a preset",
                     {"--seed", "4", "-o", "old.bmp"},
                     2,

@@ -168,6 +168,17 @@ TEST(StreamRenderTest, ImagesWithOnlyTheCheckToPassStreamTheFastRenderersBytes) 
               pixelsOf(expected));
 }
 
+TEST(StreamRenderTest, AShortLastBandFindsNoBlackPastItsRows) {
+    // Whichever worker takes the one-row last band first checks it in a buffer still unused.
+    const SeedColors seeds{rgb(255, 0, 0), White, rgb(0, 255, 0), White,         White,
+                           White,          White, rgb(0, 0, 255), rgb(255, 0, 0)};
+    const int width = 64;
+    const int height = 3 * bandRows(width) + 1;
+    for (int run = 0; run < 20; ++run) {
+        EXPECT_TRUE(ImageSource(width, height, seeds, 4).streams()) << "run " << run;
+    }
+}
+
 // Without black, the rectangle a step of the subdivision works on fills as a whole image of its
 // own does, seeded with its nine points. So parts of an image past the raster's limit can be
 // checked against generate().
