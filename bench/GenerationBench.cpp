@@ -1,13 +1,19 @@
 // Renderer and encoder throughput at the window's size and at large sizes, next to a floor: one
 // plain pass that writes every pixel of the same raster. Prints renderer / floor per size for
-// the fast renderer on one core, and its speed-up on all the processors this process may use.
+// the fast renderer and the streaming one on one core, their speed-up on all the processors this
+// process may use, and what the streaming one's bands cost in parent rows made again.
 #include "cli/Processors.h"
 #include "formats/Bmp.h"
 #include "generation/FastRender.h"
+#include "generation/StreamRender.h"
 #include "generation/Subdivide.h"
 
 #include <benchmark/benchmark.h>
+#include <oneapi/tbb/enumerable_thread_specific.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_arena.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -47,6 +53,36 @@ void BM_GenerateFast(benchmark::State& state) {
         benchmark::DoNotOptimize(raster.pixel(1, 1));
     }
     setPixelRate(state, raster);
+}
+
+// Arguments: width, height, rows per band, threads. Each pass makes a new streamer, so its kept
+// rows are made again, and hands the bands to no one, as a check pass does.
+void BM_Stream(benchmark::State& state) {
+    const auto width = static_cast<int>(state.range(0));
+    const auto height = static_cast<int>(state.range(1));
+    const auto band = static_cast<int>(state.range(2));
+    const int bands = (height - 1) / band + 1;
+    oneapi::tbb::enumerable_thread_specific<std::vector<ColorValue>> pixels(
+        static_cast<std::size_t>(band) * static_cast<std::size_t>(width));
+    oneapi::tbb::task_arena arena(static_cast<int>(state.range(3)));
+    for (auto _ : state) {
+        const RowStreamer streamer(width, height, Seeds);
+        arena.execute([&] {
+            oneapi::tbb::parallel_for(0, bands, [&](int i) {
+                std::vector<ColorValue>& rows = pixels.local();
+                streamer.renderRows(i * band, std::min(band, height - i * band), rows);
+                benchmark::DoNotOptimize(rows.data());
+            });
+        });
+    }
+    const RowStreamer streamer(width, height, Seeds);
+    long ancestors = 0;
+    for (int first = 0; first < height; first += band) {
+        ancestors += streamer.ancestorRows(first, std::min(band, height - first));
+    }
+    state.counters["parents/band"] = static_cast<double>(ancestors) / bands;
+    state.counters["pixels/s"] = benchmark::Counter(static_cast<double>(width) * height,
+                                                    benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_Floor(benchmark::State& state) {
@@ -99,7 +135,24 @@ void fastSizes(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMicrosecond)->UseRealTime();
 }
 
+// The two large sizes in bands of the suggested height, on one thread and on all; then at one
+// thread in taller bands, to show what the parents made again cost; then the largest images
+// streamed, for their peak memory.
+void streamSizes(benchmark::internal::Benchmark* b) {
+    for (const auto& [width, height] : {Sizes[2], Sizes[3]}) {
+        b->Args({width, height, bandRows(width), 1});
+        b->Args({width, height, bandRows(width), cli::availableProcessors()});
+        for (const int times : {4, 16}) {
+            b->Args({width, height, times * bandRows(width), 1});
+        }
+    }
+    b->Args({16384, 16384, bandRows(16384), cli::availableProcessors()});
+    b->Args({65535, 64, bandRows(65535), cli::availableProcessors()});
+    b->Unit(benchmark::kMicrosecond)->UseRealTime();
+}
+
 BENCHMARK(BM_Generate)->Apply(depthFirstSizes);
+BENCHMARK(BM_Stream)->Apply(streamSizes);
 BENCHMARK(BM_GenerateFast)->Apply(fastSizes);
 BENCHMARK(BM_Floor)->Apply(allSizes);
 BENCHMARK(BM_EncodeBmp)->Apply(depthFirstSizes);
@@ -151,6 +204,23 @@ int main(int argc, char** argv) {
         if (fast > 0 && parallel > 0) {
             std::printf("speed-up from 1 to %d threads at %s: %.1f\n", cli::availableProcessors(),
                         size.c_str(), fast / parallel);
+        }
+        const std::string bands = size + "/" + std::to_string(bandRows(width));
+        const double stream = time("BM_Stream/" + bands + "/1/real_time");
+        const double streamParallel = time(
+            "BM_Stream/" + bands + "/" + std::to_string(cli::availableProcessors()) + "/real_time");
+        const double tall =
+            time("BM_Stream/" + size + "/" + std::to_string(16 * bandRows(width)) + "/1/real_time");
+        if (floor > 0 && stream > 0) {
+            std::printf("streaming renderer / floor at %s: %.1f\n", size.c_str(), stream / floor);
+        }
+        if (stream > 0 && streamParallel > 0) {
+            std::printf("streaming speed-up from 1 to %d threads at %s: %.1f\n",
+                        cli::availableProcessors(), size.c_str(), stream / streamParallel);
+        }
+        if (stream > 0 && tall > 0) {
+            std::printf("bands of %d rows / bands of %d at %s: %.2f\n", bandRows(width),
+                        16 * bandRows(width), size.c_str(), stream / tall);
         }
     }
     return 0;

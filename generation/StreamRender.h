@@ -24,7 +24,7 @@ namespace tesvel {
 class RowStreamer {
 public:
     static constexpr int MaxSide = 65535;
-    static constexpr std::size_t KeptBytes = std::size_t{8} << 20;
+    static constexpr std::size_t KeptBytes = std::size_t{16} << 20;
 
     static constexpr bool isValidSize(int width, int height) {
         return width >= 1 && width <= MaxSide && height >= 1 && height <= MaxSide;
