@@ -1,34 +1,19 @@
 #include "cli/Output.h"
 
-#include "formats/Bmp.h"
-
-#include <algorithm>
+#include "formats/RasterSource.h"
 
 #include <unistd.h>
 
 namespace tesvel::cli {
 
 std::optional<std::string> writeImage(const Raster& raster, const std::string& output,
-                                      Format format, int threads, const formats::RowHook& onRow) {
+                                      Format format, int threads,
+                                      const formats::RowsWritten& onRow) {
+    const formats::ImageSpec spec{
+        raster.width(), raster.height(),
+        format == Format::Png ? formats::Format::Png : formats::Format::Bmp};
     const fileio::Producer produce = [&](const fileio::PieceWriter& write) {
-        if (format == Format::Png) {
-            return formats::writePng(raster, write, onRow);
-        }
-        // The BMP goes out as its headers, then blocks of whole rows.
-        const std::size_t rowBytes = formats::bmpRowBytes(raster.width());
-        std::size_t written = 0;
-        return formats::writeBmp(
-            raster,
-            [&](std::span<const std::uint8_t> piece) {
-                if (!write(piece)) {
-                    return false;
-                }
-                written += piece.size();
-                onRow(static_cast<int>((written - std::min(written, formats::BmpHeaderSize)) /
-                                       rowBytes));
-                return true;
-            },
-            threads);
+        return formats::writeImage(spec, formats::rowsOf(raster), write, threads, onRow);
     };
     const fileio::WriteResult result =
         output == "-" ? fileio::writeTo(STDOUT_FILENO, produce)

@@ -1,15 +1,11 @@
 #include "formats/Bmp.h"
 
+#include "formats/BandPipeline.h"
+#include "formats/RasterSource.h"
 #include "generation/VectorClones.h"
 
-#include <oneapi/tbb/parallel_pipeline.h>
-#include <oneapi/tbb/task_arena.h>
-
 #include <algorithm>
-#include <array>
 #include <cstring>
-#include <optional>
-#include <utility>
 
 namespace tesvel::formats {
 
@@ -51,12 +47,8 @@ TESVEL_VECTOR_CLONES void encodeRow(std::span<const ColorValue> pixels,
 
 }  // namespace
 
-bool writeBmp(const Raster& raster, const ByteSink& sink, int threads) {
-    const int width = raster.width();
-    const int height = raster.height();
+std::array<std::uint8_t, BmpHeaderSize> bmpHeader(int width, int height) {
     const auto fileSize = static_cast<std::uint32_t>(bmpFileSize(width, height));
-    const std::uint32_t pixelBytes = fileSize - BmpHeaderSize;
-
     std::array<std::uint8_t, BmpHeaderSize> header{'B', 'M'};
     LittleEndianWriter(header.data() + 2)
         .u32(fileSize)
@@ -69,87 +61,67 @@ bool writeBmp(const Raster& raster, const ByteSink& sink, int threads) {
         .u16(1)       // planes
         .u16(24)      // bits per pixel
         .u32(0)       // no compression
-        .u32(pixelBytes)
+        .u32(fileSize - BmpHeaderSize)
         .i32(0)   // horizontal resolution
         .i32(0)   // vertical resolution
         .u32(0)   // colours used: no colour table
         .u32(0);  // important colours
-    if (!sink(header)) {
+    return header;
+}
+
+void encodeBmpBand(std::span<const ColorValue> pixels, int width, std::vector<std::uint8_t>& out) {
+    const auto columns = static_cast<std::size_t>(width);
+    const std::size_t rows = pixels.size() / columns;
+    const std::size_t rowBytes = bmpRowBytes(width);
+    // One byte to spare: the last pixel of the last row is stored as a whole word.
+    out.resize(rowBytes * rows + 1);
+    for (std::size_t row = 0; row < rows; ++row) {
+        encodeRow(pixels.subspan((rows - 1 - row) * columns, columns),
+                  {out.data() + row * rowBytes, rowBytes});
+    }
+    out.pop_back();
+}
+
+bool writeBmp(int width, int height, const BandSource& source, const ByteSink& sink, int threads,
+              const RowsWritten& onRows) {
+    if (!sink(bmpHeader(width, height))) {
         return false;
     }
-
-    // Rows run bottom-up, in blocks of about a mebibyte, encoded side by side on up to
-    // `threads` threads and handed to the sink in order. A block's buffer is used again once
-    // its block has left, so only a few are ever held.
-    const std::size_t rowBytes = bmpRowBytes(width);
-    const int rowsPerBlock = std::max<int>(1, static_cast<int>((std::size_t{1} << 20) / rowBytes));
-    const std::size_t inFlight = static_cast<std::size_t>(std::max(threads, 1)) + 1;
-    std::vector<std::vector<std::uint8_t>> buffers(inFlight);
-    struct Block {
-        int top;
-        int bottom;
-        std::vector<std::uint8_t>* buffer;
+    const BandLayout layout(width, height, true);
+    struct Buffers {
+        std::vector<ColorValue> pixels;
+        std::vector<std::uint8_t> bytes;
     };
-    std::size_t blocksMade = 0;
-    bool stopped = false;
-    const auto nextBlock = [&]() -> std::optional<Block> {
-        const int bottom = height - static_cast<int>(blocksMade) * rowsPerBlock;
-        if (bottom <= 0 || stopped) {
-            return std::nullopt;
-        }
-        return Block{std::max(0, bottom - rowsPerBlock), bottom, &buffers[blocksMade++ % inFlight]};
-    };
-    const auto encodeBlock = [&](Block block) {
-        // One byte to spare: the last pixel of the last row is stored as a whole word.
-        const std::size_t rows = static_cast<std::size_t>(block.bottom - block.top);
-        block.buffer->resize(rowBytes * rows + 1);
-        for (int y = block.bottom - 1; y >= block.top; --y) {
-            const std::size_t at = rowBytes * static_cast<std::size_t>(block.bottom - 1 - y);
-            encodeRow(raster.row(y), {block.buffer->data() + at, rowBytes});
-        }
-        return std::span<const std::uint8_t>(block.buffer->data(), rowBytes * rows);
-    };
-    const auto hand = [&](std::span<const std::uint8_t> bytes) {
-        stopped = stopped || !sink(bytes);
-    };
-    if (threads <= 1) {
-        while (const std::optional<Block> block = nextBlock()) {
-            hand(encodeBlock(*block));
-        }
-    } else {
-        using oneapi::tbb::filter_mode;
-        using oneapi::tbb::make_filter;
-        oneapi::tbb::task_arena(threads).execute([&] {
-            oneapi::tbb::parallel_pipeline(
-                inFlight, make_filter<void, Block>(filter_mode::serial_in_order,
-                                                   [&](oneapi::tbb::flow_control& control) {
-                                                       const std::optional<Block> block =
-                                                           nextBlock();
-                                                       if (!block) {
-                                                           control.stop();
-                                                           return Block{};
-                                                       }
-                                                       return *block;
-                                                   }) &
-                              make_filter<Block, std::span<const std::uint8_t>>(
-                                  filter_mode::parallel, encodeBlock) &
-                              make_filter<std::span<const std::uint8_t>, void>(
-                                  filter_mode::serial_in_order, hand));
-        });
-    }
-    return !stopped;
+    std::vector<Buffers> slots(bandSlots(threads, layout));
+    int rowsWritten = 0;  // owned by the hand-off, which runs on one thread at a time
+    return runBands({layout.count(), slots.size(),
+                     [&](int index, std::size_t slot) -> std::span<const std::uint8_t> {
+                         const BandRows rows = layout.band(index);
+                         Buffers& buffers = slots[slot];
+                         buffers.pixels.resize(static_cast<std::size_t>(rows.count) *
+                                               static_cast<std::size_t>(width));
+                         source(rows.first, rows.count, buffers.pixels);
+                         encodeBmpBand(buffers.pixels, width, buffers.bytes);
+                         return buffers.bytes;
+                     },
+                     [&](int index, std::size_t) {
+                         rowsWritten += layout.band(index).count;
+                         if (onRows) {
+                             onRows(rowsWritten);
+                         }
+                     }},
+                    sink, threads);
 }
 
 std::vector<std::uint8_t> encodeBmp(const Raster& raster) {
     std::vector<std::uint8_t> file;
     file.reserve(bmpFileSize(raster.width(), raster.height()));
-    writeBmp(
-        raster,
-        [&](std::span<const std::uint8_t> piece) {
-            file.insert(file.end(), piece.begin(), piece.end());
-            return true;
-        },
-        1);
+    writeBmp(raster.width(), raster.height(), rowsOf(raster),
+             [&](std::span<const std::uint8_t> piece) {
+                 file.insert(file.end(), piece.begin(), piece.end());
+                 return true;
+             },
+             1, {});
     return file;
 }
 

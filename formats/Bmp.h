@@ -1,10 +1,11 @@
 #pragma once
 
+#include "formats/ImageWriter.h"
 #include "generation/Raster.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <vector>
 
@@ -17,7 +18,7 @@ constexpr std::size_t bmpRowBytes(int width) {
     return (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
 }
 
-// The size of a 24-bit BMP file of a width x height raster.
+// The size of a 24-bit BMP file of a width x height image.
 constexpr std::size_t bmpFileSize(int width, int height) {
     return BmpHeaderSize + bmpRowBytes(width) * static_cast<std::size_t>(height);
 }
@@ -25,16 +26,20 @@ constexpr std::size_t bmpFileSize(int width, int height) {
 // Every size field of the format is 32 bits; the largest raster must fit.
 static_assert(bmpFileSize(Raster::MaxSide, Raster::MaxSide) <= UINT32_MAX);
 
-// Takes the file piece by piece; returning false stops the encoding.
-using ByteSink = std::function<bool(std::span<const std::uint8_t>)>;
+// The file and information headers of a bottom-up 24-bit BMP without a colour table. The file
+// size must fit its 32-bit field (see sizeProblem).
+std::array<std::uint8_t, BmpHeaderSize> bmpHeader(int width, int height);
 
-// An uncompressed 24-bit Windows BMP file of the raster, handed to the sink as the headers and
-// then blocks of whole padded rows of about a mebibyte, so that a large file need not be held
-// in memory. Up to `threads` threads encode blocks side by side; the sink sees them in order.
-// False if the sink stopped it.
-bool writeBmp(const Raster& raster, const ByteSink& sink, int threads);
+// A band of rows, given top-down, as the file holds them: bottom row first, each row blue,
+// green and red, padded to whole words. Replaces out.
+void encodeBmpBand(std::span<const ColorValue> pixels, int width, std::vector<std::uint8_t>& out);
 
-// The complete bytes of the same file.
+// The headers, then bands of rows from the bottom up, made and encoded side by side on up to
+// `threads` threads (see writeImage).
+bool writeBmp(int width, int height, const BandSource& source, const ByteSink& sink, int threads,
+              const RowsWritten& onRows);
+
+// The complete bytes of the raster's file, on the calling thread.
 std::vector<std::uint8_t> encodeBmp(const Raster& raster);
 
 }  // namespace tesvel::formats

@@ -1,97 +1,124 @@
 #include "formats/Png.h"
 
-#include <png.h>
+#include "formats/BandPipeline.h"
+#include "formats/Deflate.h"
+#include "formats/PngFilter.h"
 
-#include <cstring>
-#include <new>
-#include <stdexcept>
-#include <string>
+#include <array>
 #include <vector>
 
 namespace tesvel::formats {
 
 namespace {
 
-// Measured on 4096x4096 images: trying every filter on every row, as the PNG libraries do by
-// default, takes most of the time, and these smooth rows differ little from the row above. The
-// Up filter at zlib level 3 writes the file about five times as fast as the defaults, for a
-// file about 2.7 times the size, still a tenth of what ImageMagick writes for such an image.
-// libpng did it in two thirds of libspng's time, for the same bytes.
-constexpr int CompressionLevel = 3;
+constexpr std::array<std::uint8_t, 8> Signature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-// What the callbacks below share with writePng. libpng reports every failure by jumping back to
-// the setjmp in encode(), so nothing here needs a destructor.
-struct Stream {
-    const fileio::PieceWriter* sink;
-    bool stopped = false;
-    char failure[256] = "";
+void putU32(std::uint8_t* at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        at[i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+    }
+}
+
+// Starts a chunk at the end of out: its length, to be filled in by endChunk, and its type.
+std::size_t beginChunk(std::vector<std::uint8_t>& out, const char (&type)[5]) {
+    const std::size_t start = out.size();
+    out.resize(start + 4);
+    out.insert(out.end(), type, type + 4);
+    return start;
+}
+
+// Fills in the length of the chunk begun at `start` and appends its CRC of type and data.
+void endChunk(std::vector<std::uint8_t>& out, std::size_t start) {
+    putU32(out.data() + start, static_cast<std::uint32_t>(out.size() - start - 8));
+    const std::uint32_t crc = crc32(0, std::span(out).subspan(start + 4));
+    out.resize(out.size() + 4);
+    putU32(out.data() + out.size() - 4, crc);
+}
+
+void appendChunk(std::vector<std::uint8_t>& out, const char (&type)[5],
+                 std::span<const std::uint8_t> data) {
+    const std::size_t start = beginChunk(out, type);
+    out.insert(out.end(), data.begin(), data.end());
+    endChunk(out, start);
+}
+
+// Signature, IHDR and an IDAT of the zlib header alone, so that every band's IDAT is its own.
+std::vector<std::uint8_t> pngHeader(const ImageSpec& spec) {
+    std::vector<std::uint8_t> out(Signature.begin(), Signature.end());
+    std::array<std::uint8_t, 13> header{};
+    putU32(header.data(), static_cast<std::uint32_t>(spec.width));
+    putU32(header.data() + 4, static_cast<std::uint32_t>(spec.height));
+    header[8] = 8;  // bits per channel
+    header[9] = 2;  // colour type: RGB
+    // compression, filter method and interlacing: 0, the only kinds, and none
+    appendChunk(out, "IHDR", header);
+    appendChunk(out, "IDAT", PieceDeflater::zlibHeader(spec.compression));
+    return out;
+}
+
+// An IDAT of the zlib stream's Adler-32, then IEND.
+std::vector<std::uint8_t> pngTrailer(std::uint32_t adler) {
+    std::array<std::uint8_t, 4> check{};
+    putU32(check.data(), adler);
+    std::vector<std::uint8_t> out;
+    appendChunk(out, "IDAT", check);
+    appendChunk(out, "IEND", {});
+    return out;
+}
+
+struct Buffers {
+    explicit Buffers(Compression compression) : deflater(compression) {}
+
+    std::vector<ColorValue> pixels;  // the band's rows, after the row above it but for the top band
+    std::vector<std::uint8_t> filtered;
+    std::vector<std::uint8_t> lanes;
+    std::vector<std::uint8_t> chunk;
+    std::uint32_t adler = 1;  // of filtered
+    PieceDeflater deflater;
 };
-
-void toSink(png_structp png, png_bytep bytes, png_size_t length) {
-    auto& stream = *static_cast<Stream*>(png_get_io_ptr(png));
-    if (!(*stream.sink)({bytes, length})) {
-        stream.stopped = true;
-        png_error(png, "the sink stopped");
-    }
-}
-
-void noFlush(png_structp) {}
-
-[[noreturn]] void onError(png_structp png, png_const_charp message) {
-    auto& stream = *static_cast<Stream*>(png_get_error_ptr(png));
-    std::strncpy(stream.failure, message, sizeof stream.failure - 1);
-    png_longjmp(png, 1);
-}
-
-void onWarning(png_structp, png_const_charp) {}
-
-// The whole encoding, between one setjmp and the jumps back to it; false after any failure.
-bool encode(png_structp png, png_infop info, const Raster& raster, std::uint8_t* row,
-            const RowHook& onRow) {
-    if (setjmp(png_jmpbuf(png)) != 0) {
-        return false;
-    }
-    png_set_IHDR(png, info, static_cast<png_uint_32>(raster.width()),
-                 static_cast<png_uint_32>(raster.height()), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
-    png_set_compression_level(png, CompressionLevel);
-    png_write_info(png, info);
-    for (int y = 0; y < raster.height(); ++y) {
-        std::uint8_t* out = row;
-        for (const ColorValue color : raster.row(y)) {
-            *out++ = static_cast<std::uint8_t>(channel(color, 0));
-            *out++ = static_cast<std::uint8_t>(channel(color, 1));
-            *out++ = static_cast<std::uint8_t>(channel(color, 2));
-        }
-        png_write_row(png, row);
-        onRow(y + 1);
-    }
-    png_write_end(png, info);
-    return true;
-}
 
 }  // namespace
 
-bool writePng(const Raster& raster, const fileio::PieceWriter& sink, const RowHook& onRow) {
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(raster.width()) * 3);
-    Stream stream{&sink};
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &stream, onError, onWarning);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    if (info == nullptr) {
-        png_destroy_write_struct(&png, nullptr);
-        throw std::bad_alloc();
+bool writePng(const ImageSpec& spec, const BandSource& source, const ByteSink& sink, int threads,
+              const RowsWritten& onRows) {
+    if (!sink(pngHeader(spec))) {
+        return false;
     }
-    png_set_write_fn(png, &stream, toSink, noFlush);
-    const bool written = encode(png, info, raster, row.data(), onRow);
-    png_destroy_write_struct(&png, &info);
-    if (written || stream.stopped) {
-        return written;
-    }
-    if (std::strstr(stream.failure, "memory") != nullptr) {
-        throw std::bad_alloc();
-    }
-    throw std::runtime_error(std::string("the PNG encoder failed: ") + stream.failure);
+    const int width = spec.width;
+    const BandLayout layout(width, spec.height, false);
+    std::vector<Buffers> slots(bandSlots(threads, layout), Buffers(spec.compression));
+    // Owned by the hand-off, which runs on one thread at a time.
+    std::uint32_t adler = 1;
+    int rowsWritten = 0;
+    const bool written = runBands(
+        {layout.count(), slots.size(),
+         [&](int index, std::size_t slot) -> std::span<const std::uint8_t> {
+             const BandRows rows = layout.band(index);
+             Buffers& buffers = slots[slot];
+             // Each band's filter looks at the row above it, so a band after the first makes
+             // that row again: measured at 4096 wide, the first row of a band filtered with
+             // Sub instead would cost 3 % of the file.
+             const int above = rows.first > 0 ? 1 : 0;
+             buffers.pixels.resize(static_cast<std::size_t>(rows.count + above) *
+                                   static_cast<std::size_t>(width));
+             source(rows.first - above, rows.count + above, buffers.pixels);
+             paethFilterBand(buffers.pixels, width, above == 1, buffers.filtered, buffers.lanes);
+             buffers.adler = adler32(buffers.filtered);
+             buffers.chunk.clear();
+             const std::size_t start = beginChunk(buffers.chunk, "IDAT");
+             buffers.deflater.deflate(buffers.filtered, index == layout.count() - 1, buffers.chunk);
+             endChunk(buffers.chunk, start);
+             return buffers.chunk;
+         },
+         [&](int index, std::size_t slot) {
+             adler = adler32Combine(adler, slots[slot].adler, slots[slot].filtered.size());
+             rowsWritten += layout.band(index).count;
+             if (onRows) {
+                 onRows(rowsWritten);
+             }
+         }},
+        sink, threads);
+    return written && sink(pngTrailer(adler));
 }
 
 }  // namespace tesvel::formats

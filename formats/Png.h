@@ -1,19 +1,16 @@
 #pragma once
 
-#include "fileio/SafeWrite.h"
-#include "generation/Raster.h"
-
-#include <functional>
+#include "formats/ImageWriter.h"
 
 namespace tesvel::formats {
 
-// Called after each row is handed on, with the number of rows done.
-using RowHook = std::function<void(int rows)>;
+inline constexpr int PngMaxSide = 65535;
 
-// An 8-bit RGB PNG of the raster, encoded and handed to the sink one row at a time, so that
-// only a few rows are ever held beside the raster. False if the sink stopped it; throws
-// std::bad_alloc when the encoder runs out of memory and std::runtime_error when it fails
-// otherwise.
-bool writePng(const Raster& raster, const fileio::PieceWriter& sink, const RowHook& onRow);
+// An 8-bit RGB, non-interlaced PNG, written by this program rather than libpng so that its bands
+// deflate side by side: signature and IHDR, the zlib header, one IDAT chunk a band of rows (each
+// band's rows filtered and deflated on its own, on up to `threads` threads), the Adler-32 of
+// all the filtered rows combined from the bands', and IEND (see writeImage).
+bool writePng(const ImageSpec& spec, const BandSource& source, const ByteSink& sink, int threads,
+              const RowsWritten& onRows);
 
 }  // namespace tesvel::formats

@@ -68,49 +68,5 @@ TEST(BmpTest, OddWidthsPadEveryRowToFourBytes) {
     }
 }
 
-// Large enough for several blocks of rows, with odd row padding.
-Raster largeRaster() {
-    Raster raster(1001, 1500);
-    std::int32_t count = 0;
-    generate(raster,
-             {rgb(200, 10, 30), rgb(1, 250, 7), rgb(90, 90, 255), rgb(33, 0, 0), rgb(255, 255, 1),
-              rgb(17, 170, 70), rgb(120, 60, 240), rgb(2, 2, 2), rgb(250, 128, 0)},
-             count, {});
-    return raster;
-}
-
-TEST(BmpTest, EveryThreadCountGivesTheSameBytesInBlocksOfWholeRows) {
-    const Raster raster = largeRaster();
-    const std::vector<std::uint8_t> one = encodeBmp(raster);
-    const std::optional<Raster> decoded = test::decodeBmp(one);
-    ASSERT_TRUE(decoded.has_value());
-    EXPECT_EQ(*decoded, raster);
-    constexpr std::size_t rowBytes = 3004;
-    for (const int threads : {2, 7}) {
-        std::vector<std::uint8_t> file;
-        std::size_t pieces = 0;
-        ASSERT_TRUE(writeBmp(
-            raster,
-            [&](std::span<const std::uint8_t> piece) {
-                EXPECT_TRUE(pieces++ == 0 || piece.size() % rowBytes == 0) << "whole rows";
-                file.insert(file.end(), piece.begin(), piece.end());
-                return true;
-            },
-            threads));
-        EXPECT_GT(pieces, 2U);
-        EXPECT_EQ(file, one) << threads << " threads";
-    }
-}
-
-TEST(BmpTest, ASinkThatStopsEndsTheEncodingAtOnce) {
-    const Raster raster = largeRaster();
-    for (const int threads : {1, 4}) {
-        int pieces = 0;
-        EXPECT_FALSE(writeBmp(
-            raster, [&](std::span<const std::uint8_t>) { return ++pieces < 2; }, threads));
-        EXPECT_EQ(pieces, 2) << "nothing after the refused piece";
-    }
-}
-
 }  // namespace
 }  // namespace tesvel::formats

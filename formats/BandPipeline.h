@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include "formats/ImageWriter.h"
+
+namespace tesvel::formats {
+
+// The rows of one band: [first, first + count) of the image.
+struct BandRows {
+    int first;
+    int count;
+};
+
+// The rows of each band of an image, about a mebibyte of pixels, in file order: top first, or
+// bottom first for a bottom-up file. Fixed by the width alone, so the bytes of a file never
+// depend on the thread count.
+class BandLayout {
+public:
+    BandLayout(int width, int height, bool bottomFirst);
+    int count() const noexcept;
+    BandRows band(int index) const noexcept;
+    // Rows of every band but the last (top first) or the first (bottom first).
+    static int rowsPerBand(int width) noexcept;
+    std::int64_t pixelsPerBand() const noexcept;
+
+private:
+    int width_;
+    int height_;
+    int rowsPerBand_;
+    bool bottomFirst_;
+};
+
+// How many bands are made at once on `threads` threads, fewer for very wide bands so that
+// memory stays bounded. Each has a slot of its own, a number below this, whose buffers are free
+// again once its band has reached the sink.
+std::size_t bandSlots(int threads, const BandLayout& layout) noexcept;
+
+struct BandSteps {
+    int count;
+    std::size_t slots;  // from bandSlots
+    // Encodes band `index` with the buffers of `slot` and gives its bytes, which must stay as
+    // they are until the band is handed on. Called on several threads at once, for different
+    // bands and slots.
+    std::function<std::span<const std::uint8_t>(int index, std::size_t slot)> encode;
+    // After band `index`'s bytes reached the sink; in order, from one thread at a time.
+    std::function<void(int index, std::size_t slot)> handed;
+};
+
+// Encodes the bands side by side on up to `threads` threads, a bounded number at a time, and
+// hands their bytes to the sink in order. One thread runs everything on the calling thread.
+// False as soon as the sink refuses a band; no band is handed on after that.
+bool runBands(const BandSteps& steps, const ByteSink& sink, int threads);
+
+}  // namespace tesvel::formats

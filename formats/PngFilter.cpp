@@ -1,0 +1,80 @@
+#include "formats/PngFilter.h"
+
+#include "generation/VectorClones.h"
+
+#include <bit>
+#include <cstring>
+
+namespace tesvel::formats {
+
+namespace {
+
+// The pixels' bytes are filtered in place of their 32-bit words, so the red, green and blue of
+// a pixel must be its first three bytes in memory.
+static_assert(std::endian::native == std::endian::little && ChannelShift[0] == 0 &&
+              ChannelShift[1] == 8 && ChannelShift[2] == 16);
+
+constexpr std::uint8_t Paeth = 4;
+
+// Each byte of the row less its Paeth predictor from the bytes one pixel left (a), above (b) and
+// above-left (c), over count bytes of four per pixel. Without a row above, b and c are zero and
+// the predictor is a, as the Paeth filter makes it for the top row.
+TESVEL_VECTOR_CLONES void paethLanes(const std::uint8_t* __restrict row,
+                                     const std::uint8_t* __restrict above,
+                                     std::uint8_t* __restrict out, std::size_t count) {
+    if (above == nullptr) {
+        for (std::size_t i = 0; i < 4; ++i) {
+            out[i] = row[i];
+        }
+        for (std::size_t i = 4; i < count; ++i) {
+            out[i] = static_cast<std::uint8_t>(row[i] - row[i - 4]);
+        }
+        return;
+    }
+    for (std::size_t i = 0; i < 4; ++i) {
+        out[i] = static_cast<std::uint8_t>(row[i] - above[i]);  // a = c = 0: the predictor is b
+    }
+    for (std::size_t i = 4; i < count; ++i) {
+        const std::int16_t a = row[i - 4];
+        const std::int16_t b = above[i];
+        const std::int16_t c = above[i - 4];
+        const std::int16_t pa = static_cast<std::int16_t>(b > c ? b - c : c - b);
+        const std::int16_t pb = static_cast<std::int16_t>(a > c ? a - c : c - a);
+        const std::int16_t sum = static_cast<std::int16_t>(a + b - 2 * c);
+        const std::int16_t pc = static_cast<std::int16_t>(sum < 0 ? -sum : sum);
+        const std::int16_t predictor = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+        out[i] = static_cast<std::uint8_t>(row[i] - predictor);
+    }
+}
+
+// The first three of every four bytes, after the filter type. Each pixel is stored as a whole
+// word, so out must have one byte to spare.
+TESVEL_VECTOR_CLONES void packLanes(const std::uint8_t* __restrict lanes,
+                                    std::uint8_t* __restrict out, std::size_t pixels) {
+    *out++ = Paeth;
+    for (std::size_t x = 0; x < pixels; ++x) {
+        std::memcpy(out + 3 * x, lanes + 4 * x, 4);
+    }
+}
+
+}  // namespace
+
+void paethFilterBand(std::span<const ColorValue> pixels, int width, bool rowAbove,
+                     std::vector<std::uint8_t>& out, std::vector<std::uint8_t>& work) {
+    const auto columns = static_cast<std::size_t>(width);
+    const std::size_t first = rowAbove ? 1 : 0;
+    const std::size_t rows = pixels.size() / columns - first;
+    const std::size_t rowBytes = pngFilteredRowBytes(width);
+    out.resize(rows * rowBytes + 1);
+    work.resize(4 * columns);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(pixels.data());
+    for (std::size_t row = 0; row < rows; ++row) {
+        const std::uint8_t* current = bytes + 4 * columns * (first + row);
+        const std::uint8_t* above = first + row > 0 ? current - 4 * columns : nullptr;
+        paethLanes(current, above, work.data(), 4 * columns);
+        packLanes(work.data(), out.data() + row * rowBytes, columns);
+    }
+    out.pop_back();
+}
+
+}  // namespace tesvel::formats
