@@ -1,13 +1,24 @@
 #include "ui/Main.h"
 
+#include "ui/ExportDialog.h"
 #include "ui/ProgramIcon.h"
 #include "ui/RGB_Colo.h"
+#include "ui/framework/Dispatch.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QShortcut>
+#include <QStringList>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <new>
+#include <utility>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -31,9 +42,94 @@ QString tempBmpPath() {
     return QDir(home).filePath(QStringLiteral("Temp.BMP"));
 }
 
+namespace {
+
+// The stored position suits the screen the form was laid out for. On a smaller or more scaled
+// screen the window moves, and shrinks where it must, to lie inside the available area, frame
+// and all.
+void keepInsideScreen(QWidget& window) {
+    const QRect frame = window.frameGeometry();
+    QScreen* screen = QGuiApplication::screenAt(frame.center());
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (screen == nullptr) {
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    const QSize margins = frame.size() - window.size();
+    window.resize(window.size().boundedTo(area.size() - margins));
+    const QSize outer = window.size() + margins;
+    // Where even the smallest window is too big, its top left corner stays on the screen.
+    const int x =
+        std::clamp(frame.x(), area.left(), std::max(area.left(), area.right() + 1 - outer.width()));
+    const int y =
+        std::clamp(frame.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height()));
+    window.move(x, y);
+}
+
+// A colour as tesvel-render takes it, quoted for the shell, where # would begin a comment.
+QString colourArgument(tesvel::ColorValue color) {
+    return QString::asprintf("'#%02x%02x%02x'", tesvel::channel(color, 0),
+                             tesvel::channel(color, 1), tesvel::channel(color, 2));
+}
+
+}  // namespace
+
 TForm1::TForm1(QWidget* parent) : TForm(parent) {
     setupUi(this);
     setWindowIcon(programIcon());
+    CopyImageAction->setEnabled(false);
+    bindSwatchCommands();
+    buildContextMenu();
+    // Once shown the window has its frame, whose size counts as well.
+    connect(
+        this, &TForm::Activate, this, [this] { keepInsideScreen(*this); },
+        Qt::SingleShotConnection);
+}
+
+// Each menu entry for a swatch raises that swatch's own click, so it reaches ColorSelect through
+// the binding in the form definition with the swatch as Sender.
+void TForm1::bindSwatchCommands() {
+    const std::pair<QAction*, TPanel*> commands[] = {
+        {SetULColourAction, ULPanel}, {SetUCColourAction, UCPanel}, {SetURColourAction, URPanel},
+        {SetCLColourAction, CLPanel}, {SetCCColourAction, CCPanel}, {SetCRColourAction, CRPanel},
+        {SetDLColourAction, DLPanel}, {SetDCColourAction, DCPanel}, {SetDRColourAction, DRPanel}};
+    for (const auto& command : commands) {
+        TPanel* swatch = command.second;
+        connect(command.first, &QAction::triggered, swatch,
+                [swatch] { dispatch([swatch] { emit swatch->Click(swatch); }); });
+    }
+}
+
+void TForm1::buildContextMenu() {
+    contextMenu_ = new QMenu(this);
+    contextMenu_->addActions({ExportImageAction, CopyImageAction, CopyColoursAction});
+    contextMenu_->addSeparator();
+    contextMenu_->addActions({CreateTesvelAction, Random4Action, Random9Action, RandomWPAction});
+    contextMenu_->addSeparator();
+    contextMenu_->addActions({SetULColourAction, SetUCColourAction, SetURColourAction,
+                              SetCLColourAction, SetCCColourAction, SetCRColourAction,
+                              SetDLColourAction, SetDCColourAction, SetDRColourAction});
+    contextMenu_->addSeparator();
+    contextMenu_->addAction(SaveTempAction);
+
+    // A right click on any control reaches the form, since none of them has a menu of its own.
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { showContextMenu(mapToGlobal(at)); });
+    // Not every platform turns the menu key into a context menu request, and none does Shift+F10.
+    auto* keys = new QShortcut(this);
+    keys->setKeys({QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)});
+    connect(keys, &QShortcut::activated, this,
+            [this] { showContextMenu(mapToGlobal(rect().center())); });
+}
+
+// Where the platform sends both a context menu request and the menu key, the menu opens once.
+void TForm1::showContextMenu(const QPoint& position) {
+    if (!contextMenu_->isVisible()) {
+        contextMenu_->popup(position);
+    }
 }
 
 void TForm1::CreateTesvel(QObject*) {
@@ -42,7 +138,10 @@ void TForm1::CreateTesvel(QObject*) {
     bitmap.SetWidth(200);
     TCanvas& canvas = bitmap.Canvas();
     canvas.FillBlack();
-    tesvel::plantSeeds(canvas.Pixels(), swatchColors());
+    const tesvel::SeedColors seeds = swatchColors();
+    tesvel::plantSeeds(canvas.Pixels(), seeds);
+    pictureSeeds_ = seeds;
+    CopyImageAction->setEnabled(true);
     Subdivide(canvas, 0, 0, bitmap.Width() - 1, bitmap.Height() - 1);
 }
 
@@ -70,11 +169,47 @@ void TForm1::SpeedButton5Click(QObject*) { setSwatches(tesvel::RandomWP(randomGe
 
 void TForm1::SpeedButton7Click(QObject*) { close(); }
 
+void TForm1::ExportImage() {
+    dispatch([this] {
+        ExportDialog dialog(pictureColors(), this);
+        dialog.exec();
+    });
+}
+
+void TForm1::CopyImage() {
+    dispatch([this] {
+        const TBitmap* bitmap = Image1->Picture().Bitmap();
+        if (bitmap == nullptr || bitmap->Empty()) {
+            return;
+        }
+        const QImage image = bitmap->ToImage();
+        if (image.isNull()) {
+            throw std::bad_alloc();
+        }
+        QGuiApplication::clipboard()->setImage(image);
+    });
+}
+
+void TForm1::CopyColours() {
+    dispatch([this] {
+        const tesvel::SeedColors c = pictureColors();
+        QStringList words{QStringLiteral("tesvel-render"), QStringLiteral("-s"),
+                          QStringLiteral("200x100")};
+        for (const tesvel::ColorValue color :
+             {c.UL, c.UC, c.UR, c.CL, c.CC, c.CR, c.DL, c.DC, c.DR}) {
+            words << colourArgument(color);
+        }
+        QGuiApplication::clipboard()->setText(words.join(QLatin1Char(' ')));
+    });
+}
+
 tesvel::SeedColors TForm1::swatchColors() const {
     return {ULPanel->Color(), UCPanel->Color(), URPanel->Color(),
             CLPanel->Color(), CCPanel->Color(), CRPanel->Color(),
             DLPanel->Color(), DCPanel->Color(), DRPanel->Color()};
 }
+
+tesvel::SeedColors TForm1::pictureColors() const { return pictureSeeds_.value_or(swatchColors()); }
 
 void TForm1::setSwatches(const tesvel::SeedColors& colors) {
     ULPanel->setColor(colors.UL);

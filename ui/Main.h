@@ -8,6 +8,9 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
+
+class QMenu;
 
 // The program's one generator, drawn from by the presets only.
 tesvel::RandomEngine& randomGenerator();
@@ -19,7 +22,9 @@ void Randomize();
 // HOME or, where that is unset, from the password database.
 QString tempBmpPath();
 
-// The main window: nine seed swatches, the commands, and the image view below them.
+// The main window: nine seed swatches, the commands, and the image view below them. Its context
+// menu offers every command of the strip besides export and copy, so that all are in reach of
+// the keyboard; its actions' shortcuts are the window's only keys.
 class TForm1 : public TForm, public Ui::TForm1 {
     Q_OBJECT
 
@@ -35,13 +40,25 @@ public slots:
     void SpeedButton5Click(QObject* Sender);
     void SpeedButton7Click(QObject* Sender);
 
+    void ExportImage();
+    void CopyImage();
+    void CopyColours();
+
 private:
     void Subdivide(TCanvas& surface, int x1, int y1, int x2, int y2);
     tesvel::SeedColors swatchColors() const;
     void setSwatches(const tesvel::SeedColors& colors);
+    // The colours of the picture on screen, or the swatches' while there is none yet.
+    tesvel::SeedColors pictureColors() const;
+    void bindSwatchCommands();
+    void buildContextMenu();
+    void showContextMenu(const QPoint& position);
 
     // Completed subdivision steps since the window was made; every thousandth repaints the view.
     std::int32_t SubdivideCount = 0;
+    // The swatches as they were at the last "Create Tesvel".
+    std::optional<tesvel::SeedColors> pictureSeeds_;
+    QMenu* contextMenu_ = nullptr;
 };
 
 extern TForm1* Form1;

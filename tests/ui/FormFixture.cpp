@@ -1,7 +1,10 @@
 #include "tests/ui/FormFixture.h"
 
+#include "ui/ExportDialog.h"
+
 #include <QApplication>
 #include <QMessageBox>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 
@@ -21,6 +24,7 @@ void FormFixture::SetUp() {
     ASSERT_TRUE(home_.isValid());
     savedHome_ = qgetenv("HOME");
     setHome(home_.path());
+    QSettings(ExportDialog::SettingsOrganisation, ExportDialog::SettingsApplication).clear();
     application_ = makeApplication();
     application_->CreateForm(Form1);
     application_->CreateForm(Form2);
@@ -59,6 +63,22 @@ void click(QWidget* widget, std::optional<QPoint> at) {
     QWidget* window = widget->window();
     const QPoint point = widget->mapTo(window, at.value_or(widget->rect().center()));
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, point);
+}
+
+bool whenModal(const std::function<bool(QWidget*)>& isIt,
+               const std::function<void(QWidget&)>& steps, const std::function<void()>& action) {
+    bool ran = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!ran && modal != nullptr && modal->isVisible() && isIt(modal)) {
+            ran = true;
+            steps(*modal);
+        }
+    });
+    poll.start(10);
+    action();
+    return ran;
 }
 
 std::optional<Box> catchBox(const std::function<void()>& action) {

@@ -26,6 +26,18 @@ struct Box {
 // the window system sends it: a window blocked by a modal dialog does not get it.
 void click(QWidget* widget, std::optional<QPoint> at = std::nullopt);
 
+// Does `action`; on the first modal window that shows meanwhile and passes `isIt`, runs `steps`,
+// which must close it. Whether the steps ran.
+bool whenModal(const std::function<bool(QWidget*)>& isIt,
+               const std::function<void(QWidget&)>& steps, const std::function<void()>& action);
+
+// The same for the first modal window of one class.
+template <typename Window>
+bool whenModal(const std::function<void(Window&)>& steps, const std::function<void()>& action) {
+    return whenModal([](QWidget* w) { return qobject_cast<Window*>(w) != nullptr; },
+                     [&](QWidget& w) { steps(*qobject_cast<Window*>(&w)); }, action);
+}
+
 // Does `action` and answers the message box it opens with OK; nullopt if none opened.
 std::optional<Box> catchBox(const std::function<void()>& action);
 

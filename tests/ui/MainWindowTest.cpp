@@ -143,11 +143,11 @@ TEST_F(MainWindowTest, ResizingKeepsTheStripAndStretchesTheRasterOverTheRest) {
     EXPECT_EQ(form().Image1->geometry(), QRect(6, 6, 524, 222));
     expectStretched(form().Image1, raster);
 
-    form().resize(300, 700);
+    form().resize(510, 700);
     QApplication::processEvents();
-    EXPECT_EQ(form().Panel1->geometry(), QRect(0, 0, 300, 110));
-    EXPECT_EQ(form().Panel2->geometry(), QRect(0, 110, 300, 590));
-    EXPECT_EQ(form().Image1->size(), QSize(288, 578));
+    EXPECT_EQ(form().Panel1->geometry(), QRect(0, 0, 510, 110));
+    EXPECT_EQ(form().Panel2->geometry(), QRect(0, 110, 510, 590));
+    EXPECT_EQ(form().Image1->size(), QSize(498, 578));
     expectStretched(form().Image1, raster);
 }
 

@@ -1,6 +1,7 @@
 // Real widgets on the offscreen platform. Every Qt warning fails the run: a handler binding in a
 // form definition that does not resolve warns when the form is made. Each test gets a runtime
-// folder, and a home folder of its own (the fixture), so nothing touches the real ones.
+// folder and a settings folder, and a home folder of its own (the fixture), so nothing touches
+// the real ones.
 #include <QTemporaryDir>
 #include <QtGlobal>
 
@@ -12,12 +13,12 @@
 namespace {
 
 // Qt's own QT_FATAL_WARNINGS cannot spare a single message, and the offscreen platform itself
-// warns whenever a dialog fixes its size on a live window, which every message box does. That
-// one line says nothing about this program; every other warning aborts, as QT_FATAL_WARNINGS=1
-// would.
+// warns of what it cannot do: fix a live window's size, which every message box does, or raise
+// a window and grab the keyboard, which every menu does. Those lines say nothing about this
+// program; every other warning aborts, as QT_FATAL_WARNINGS=1 would.
 void failOnWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type == QtDebugMsg || type == QtInfoMsg ||
-        message == QLatin1String("This plugin does not support propagateSizeHints()")) {
+        message.startsWith(QLatin1String("This plugin does not support "))) {
         return;
     }
     std::fprintf(stderr, "fatal Qt message: %s\n", qPrintable(message));
@@ -29,10 +30,12 @@ void failOnWarnings(QtMsgType type, const QMessageLogContext&, const QString& me
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     QTemporaryDir runtime;
-    if (!runtime.isValid()) {
+    QTemporaryDir config;
+    if (!runtime.isValid() || !config.isValid()) {
         return 1;
     }
     setenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData(), 1);
+    setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     qInstallMessageHandler(failOnWarnings);
     return RUN_ALL_TESTS();

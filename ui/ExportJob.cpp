@@ -1,0 +1,141 @@
+#include "ui/ExportJob.h"
+
+#include "fileio/SafeWrite.h"
+#include "generation/ImageSource.h"
+#include "generation/Tile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <new>
+#include <span>
+#include <stdexcept>
+
+namespace {
+
+using tesvel::ColorValue;
+namespace fileio = tesvel::fileio;
+namespace formats = tesvel::formats;
+
+struct Result {
+    ExportJob::Outcome outcome;
+    QString failure;
+};
+
+// Calls `report` with a new value only when it differs from the last one reported. Reached
+// from whichever worker thread reports at the time, one at a time: the last value is atomic.
+class Throttle {
+public:
+    explicit Throttle(std::function<void(int)> report) : report_(std::move(report)) {}
+    void operator()(int value) {
+        if (last_.exchange(value, std::memory_order_relaxed) != value) {
+            report_(value);
+        }
+    }
+
+private:
+    std::function<void(int)> report_;
+    std::atomic<int> last_{-1};
+};
+
+QString displayName(const QString& fileName) { return QDir::toNativeSeparators(fileName); }
+
+template <typename Source>
+Result writeFrom(const Source& source, const ExportRequest& request, std::stop_token stop,
+                 int threads, Throttle& onRows) {
+    const formats::ImageSpec spec{request.width, request.height, request.format,
+                                  formats::Compression::Fast};
+    const fileio::WriteResult written = fileio::writeFile(
+        QFile::encodeName(request.fileName).toStdString(),
+        [&](const fileio::PieceWriter& write) {
+            return formats::writeImage(
+                spec,
+                [&source](int first, int count, std::span<ColorValue> out) {
+                    source.rows(first, count, out);
+                },
+                [&](std::span<const std::uint8_t> bytes) {
+                    return !stop.stop_requested() && write(bytes);
+                },
+                threads,
+                [&](int rows) {
+                    onRows(static_cast<int>(std::int64_t{rows} * 1000 / request.height));
+                });
+        },
+        // A FIFO that nobody reads would hold the export, and the window, forever.
+        fileio::FifoWithoutReader::Refuse);
+    if (written.ok()) {
+        return {ExportJob::Written, {}};
+    }
+    if (stop.stop_requested()) {
+        return {ExportJob::Cancelled, {}};
+    }
+    return {ExportJob::Failed,
+            QStringLiteral("Cannot write %1: %2.")
+                .arg(displayName(request.fileName), QString::fromStdString(written.reason()))};
+}
+
+// Everything the worker does; no exception leaves it.
+Result runExport(const ExportRequest& request, std::stop_token stop, Throttle& onPrepare,
+                 Throttle& onRows) noexcept {
+    const QString size = QStringLiteral("%1x%2").arg(request.width).arg(request.height);
+    try {
+        const int threads = QThread::idealThreadCount();
+        const auto prepared = [&onPrepare](double fraction) {
+            onPrepare(static_cast<int>(fraction * 1000));
+        };
+        if (request.tile) {
+            const tesvel::TileSource source(request.width, request.height, request.seeds, threads,
+                                            stop, prepared);
+            return writeFrom(source, request, stop, threads, onRows);
+        }
+        const tesvel::ImageSource source(request.width, request.height, request.seeds, threads,
+                                         stop, prepared);
+        return writeFrom(source, request, stop, threads, onRows);
+    } catch (const tesvel::ImageSource::Stopped&) {
+        return {ExportJob::Cancelled, {}};
+    } catch (const std::bad_alloc&) {
+        return {ExportJob::Failed, QStringLiteral("Not enough memory for a %1 image.").arg(size)};
+    } catch (const std::exception& failure) {
+        return {ExportJob::Failed,
+                QStringLiteral("Cannot export %1: %2.")
+                    .arg(displayName(request.fileName), QString::fromUtf8(failure.what()))};
+    } catch (...) {
+        return {ExportJob::Failed,
+                QStringLiteral("Cannot export %1.").arg(displayName(request.fileName))};
+    }
+}
+
+}  // namespace
+
+ExportJob::ExportJob(QObject* parent) : QObject(parent) {}
+
+ExportJob::~ExportJob() {
+    // Joined here, not by the member's own destructor: the worker emits this object's signals.
+    if (worker_.joinable()) {
+        worker_.request_stop();
+        worker_.join();
+    }
+}
+
+void ExportJob::start(const ExportRequest& request) {
+    if (worker_.joinable()) {
+        worker_.join();
+    }
+    worker_ = std::jthread([this, request](std::stop_token stop) {
+        Throttle onPrepare([this](int permille) { emit preparing(permille); });
+        Throttle onRows([this](int permille) { emit writing(permille); });
+        const Result result = runExport(request, stop, onPrepare, onRows);
+        try {
+            emit finished(result.outcome, result.failure);
+        } catch (...) {
+            // Without the memory to post the news there is no way left to tell the window.
+        }
+    });
+}
+
+void ExportJob::cancel() { worker_.request_stop(); }
