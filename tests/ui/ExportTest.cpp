@@ -1,0 +1,407 @@
+#include "tests/ui/FormFixture.h"
+
+#include "formats/ImageWriter.h"
+#include "generation/ImageSource.h"
+#include "generation/Tile.h"
+#include "tests/support/TinyDisk.h"
+#include "ui/ExportDialog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QToolTip>
+
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace {
+
+using tesvel::rgb;
+using tesvel::SeedColors;
+using tesvel::formats::Format;
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The engine's own bytes for an image, made in memory on one thread.
+template <typename Source>
+QByteArray engineBytes(int width, int height, const SeedColors& seeds, Format format) {
+    const Source source(width, height, seeds, 1);
+    QByteArray bytes;
+    tesvel::formats::writeImage(
+        {width, height, format},
+        [&](int first, int count, std::span<tesvel::ColorValue> out) {
+            source.rows(first, count, out);
+        },
+        [&](std::span<const std::uint8_t> piece) {
+            bytes.append(reinterpret_cast<const char*>(piece.data()),
+                         static_cast<qsizetype>(piece.size()));
+            return true;
+        },
+        1);
+    return bytes;
+}
+
+class ExportTest : public FormFixture {
+protected:
+    void SetUp() override {
+        FormFixture::SetUp();
+        ASSERT_TRUE(QDir(homePath()).mkpath("Pictures"));
+    }
+
+    QString pictures() const { return homePath() + "/Pictures"; }
+
+    // Opens the dialog with Ctrl+Shift+S and runs `steps` on it; the steps must close it.
+    void inDialog(const std::function<void(ExportDialog&)>& steps) {
+        // Without a window manager nothing gives the window back its activation after a dialog.
+        form().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form()));
+        const bool opened = whenModal<ExportDialog>(steps, [this] {
+            QTest::keyClick(form().windowHandle(), Qt::Key_S,
+                            Qt::ControlModifier | Qt::ShiftModifier);
+        });
+        ASSERT_TRUE(opened) << "the dialog did not open";
+    }
+
+    static void type(QWidget* field, const QString& text) {
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, text);
+    }
+
+    static void fill(ExportDialog& dialog, int width, int height, const QString& fileName) {
+        type(dialog.WidthBox, QString::number(width));
+        type(dialog.HeightBox, QString::number(height));
+        type(dialog.FileNameEdit, fileName);
+        ASSERT_EQ(dialog.WidthBox->value(), width);
+        ASSERT_EQ(dialog.HeightBox->value(), height);
+    }
+
+    static bool idle(const ExportDialog& dialog) { return dialog.Fields->isEnabled(); }
+
+    // Presses Enter in the file name field and waits until the export has ended, answering the
+    // message box it shows, if any.
+    static std::optional<Box> exportNow(ExportDialog& dialog) {
+        std::optional<Box> box;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                box = Box{shown->windowTitle(), shown->text()};
+                shown->accept();
+            }
+        });
+        poll.start(10);
+        QTest::keyClick(dialog.FileNameEdit, Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QWidget* modal = QApplication::activeModalWidget();
+                return idle(dialog) && (modal == nullptr || !modal->inherits("QMessageBox"));
+            },
+            60'000));
+        return box;
+    }
+
+    void expectNothingIn(const QString& folder) {
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{});
+    }
+};
+
+TEST_F(ExportTest, OpensFocusedOnASuggestedNameWithTheFirstSizesAndEscapeCloses) {
+    inDialog([&](ExportDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Export Image");
+        EXPECT_EQ(dialog.WidthBox->value(), 1920);
+        EXPECT_EQ(dialog.HeightBox->value(), 1080);
+        EXPECT_EQ(QApplication::focusWidget(), dialog.FileNameEdit);
+        EXPECT_EQ(dialog.FileNameEdit->text(), pictures() + "/tesvel-1920x1080.png");
+        type(dialog.WidthBox, "640");
+        EXPECT_EQ(dialog.FileNameEdit->text(), pictures() + "/tesvel-640x1080.png")
+            << "the suggestion follows the size";
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        EXPECT_FALSE(dialog.isVisible());
+    });
+    expectNothingIn(pictures());
+}
+
+struct BytesCase {
+    const char* name;
+    int width;
+    int height;
+    Format format;
+    bool createFirst;  // the picture's colours, else the swatches'
+};
+
+class ExportBytesTest : public ExportTest, public testing::WithParamInterface<BytesCase> {};
+
+// The picture's colours, not the swatches changed since; before any picture, the swatches.
+TEST_P(ExportBytesTest, TheFileHoldsTheEnginesBytesAtTheChosenSize) {
+    const BytesCase& c = GetParam();
+    paintAllSwatches(rgb(30, 140, 200));
+    form().ULPanel->setColor(rgb(250, 200, 10));
+    form().DCPanel->setColor(rgb(0, 0, 0));
+    const SeedColors painted = swatchColors();
+    if (c.createFirst) {
+        click(form().SpeedButton1);
+        form().CCPanel->setColor(rgb(1, 2, 3));
+    }
+    const QString target = pictures() + "/" + c.name;
+    inDialog([&](ExportDialog& dialog) {
+        fill(dialog, c.width, c.height, target);
+        EXPECT_FALSE(exportNow(dialog).has_value());
+        EXPECT_FALSE(dialog.isVisible()) << "a finished export closes the dialog";
+    });
+    EXPECT_EQ(readAll(target),
+              engineBytes<tesvel::ImageSource>(c.width, c.height, painted, c.format));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ExportBytesTest,
+                         testing::Values(BytesCase{"wide.png", 641, 203, Format::Png, true},
+                                         BytesCase{"tall.BMP", 3, 517, Format::Bmp, true},
+                                         BytesCase{"swatches.png", 200, 100, Format::Png, false}),
+                         [](const testing::TestParamInfo<BytesCase>& info) {
+                             return std::to_string(info.index);
+                         });
+
+TEST_F(ExportTest, TheWorkIsDoneOffTheGuiThread) {
+    std::mutex lock;
+    std::set<std::thread::id> reporters;  // guarded by lock: written by the export's threads
+    inDialog([&](ExportDialog& dialog) {
+        auto* job = dialog.findChild<ExportJob*>();
+        ASSERT_NE(job, nullptr);
+        const auto record = [&] {
+            const std::lock_guard guard(lock);
+            reporters.insert(std::this_thread::get_id());
+        };
+        QObject::connect(job, &ExportJob::writing, job, record, Qt::DirectConnection);
+        QObject::connect(job, &ExportJob::finished, job, record, Qt::DirectConnection);
+        fill(dialog, 1000, 800, pictures() + "/threads.png");
+        EXPECT_FALSE(exportNow(dialog).has_value());
+    });
+    const std::lock_guard guard(lock);
+    ASSERT_FALSE(reporters.empty());
+    EXPECT_EQ(reporters.count(std::this_thread::get_id()), 0U);
+}
+
+// The largest PNG of nine different colours: far from done when its progress shows.
+TEST_F(ExportTest, CancelInTheProgressDialogOrEscapeLeavesNoFile) {
+    for (int i = 0; i < 9; ++i) {
+        swatches()[static_cast<std::size_t>(i)]->setColor(
+            rgb(20 + 25 * i, 230 - 20 * i, 7 + 3 * i));
+    }
+    const QString target = pictures() + "/huge.png";
+    inDialog([&](ExportDialog& dialog) {
+        fill(dialog, 65535, 65535, target);
+        QTest::keyClick(dialog.FileNameEdit, Qt::Key_Return);
+        QProgressDialog* progress = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                progress = dialog.findChild<QProgressDialog*>();
+                return progress != nullptr && progress->isVisible();
+            },
+            60'000));
+        EXPECT_EQ(progress->windowTitle(), "Export Image");
+        QPushButton* cancel = progress->findChild<QPushButton*>();
+        ASSERT_NE(cancel, nullptr);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return idle(dialog); }, 60'000));
+        EXPECT_TRUE(dialog.isVisible()) << "a cancelled export leaves the dialog open";
+        expectNothingIn(pictures());
+
+        QTest::keyClick(dialog.FileNameEdit, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !idle(dialog); }, 60'000));
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 60'000))
+            << "Escape cancels the export and closes the dialog";
+    });
+    expectNothingIn(pictures());
+}
+
+struct FailureCase {
+    const char* name;
+    std::function<void(const QString& target)> prepare;
+    const char* reason;
+};
+
+class ExportFailureTest : public ExportTest, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(ExportFailureTest, NamesTheFileAndTheReasonAndKeepsWhatWasThere) {
+    const QString target = pictures() + "/" + GetParam().name;
+    GetParam().prepare(target);
+    const QStringList before = QDir(pictures()).entryList(QDir::AllEntries | QDir::Hidden);
+    inDialog([&](ExportDialog& dialog) {
+        fill(dialog, 300, 200, target);
+        const std::optional<Box> box = exportNow(dialog);
+        ASSERT_TRUE(box.has_value());
+        EXPECT_EQ(box->title, "Export Image");
+        EXPECT_EQ(box->text, "Cannot write " + target + ": " + GetParam().reason + ".");
+        EXPECT_TRUE(dialog.isVisible()) << "the dialog stays, with what was typed";
+        EXPECT_EQ(dialog.FileNameEdit->text(), target);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    EXPECT_EQ(QDir(pictures()).entryList(QDir::AllEntries | QDir::Hidden), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, ExportFailureTest,
+    testing::Values(
+        FailureCase{"missing/x.png", [](const QString&) {}, "No such file or directory"},
+        FailureCase{"folder.png",
+                    [](const QString& target) { ASSERT_TRUE(QDir().mkpath(target + "/inside")); },
+                    "Is a directory"}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return std::to_string(info.index); });
+
+TEST_F(ExportTest, AFullDiskKeepsThePreviousFileExactly) {
+    tesvel::test::TinyDisk disk(pictures().toStdString(), 64);
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+    }
+    const QString target = pictures() + "/old.bmp";
+    const QByteArray old(20'000, 'o');
+    ASSERT_TRUE(writeAll(target, old));
+    inDialog([&](ExportDialog& dialog) {
+        fill(dialog, 400, 300, target);
+        const std::optional<Box> box = exportNow(dialog);
+        ASSERT_TRUE(box.has_value());
+        EXPECT_EQ(box->text, "Cannot write " + target + ": No space left on device.");
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    EXPECT_EQ(readAll(target), old);
+    EXPECT_EQ(QDir(pictures()).entryList(QDir::Files | QDir::Hidden), QStringList{"old.bmp"});
+}
+
+TEST_F(ExportTest, BadSizesAndNamesAreRefusedAndNothingIsWritten) {
+    struct Case {
+        int width;
+        int height;
+        QString name;
+        QString text;
+    };
+    // The window's first swatches hold black, so a side past the raster's limit cannot stream.
+    const Case cases[] = {
+        {65535, 65535, "big.bmp",
+         QString::fromStdString(*tesvel::formats::sizeProblem({65535, 65535, Format::Bmp}))},
+        {20000, 10, "black.png",
+         "Cannot export " + pictures() +
+             "/black.png: black appears in this image, so it must be held whole, and that is "
+             "possible only up to 16384x16384."},
+        {100, 100, "picture.jpg", "The file name must end in .png or .bmp."},
+        {100, 100, "", "The file name must end in .png or .bmp."},
+    };
+    inDialog([&](ExportDialog& dialog) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name.toStdString());
+            fill(dialog, c.width, c.height, c.name.isEmpty() ? "" : pictures() + "/" + c.name);
+            if (c.name.isEmpty()) {
+                dialog.FileNameEdit->clear();
+            }
+            const std::optional<Box> box = exportNow(dialog);
+            ASSERT_TRUE(box.has_value());
+            EXPECT_EQ(box->text, c.text);
+            EXPECT_TRUE(dialog.isVisible());
+        }
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    expectNothingIn(pictures());
+}
+
+TEST_F(ExportTest, TheSizesOfTheLastExportAreKeptAcrossOpeningsAndRuns) {
+    inDialog([&](ExportDialog& dialog) {
+        fill(dialog, 640, 480, pictures() + "/kept.png");
+        EXPECT_FALSE(exportNow(dialog).has_value());
+    });
+    inDialog([&](ExportDialog& dialog) {
+        EXPECT_EQ(dialog.WidthBox->value(), 640);
+        EXPECT_EQ(dialog.HeightBox->value(), 480);
+        EXPECT_EQ(dialog.FileNameEdit->text(), pictures() + "/tesvel-640x480.png");
+        type(dialog.WidthBox, "1000");
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+
+    application_.reset();
+    application_ = makeApplication();
+    application_->CreateForm(Form1);
+    application_->CreateForm(Form2);
+    Form1->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
+    inDialog([&](ExportDialog& dialog) {
+        EXPECT_EQ(dialog.WidthBox->value(), 640) << "a size not exported is not kept";
+        EXPECT_EQ(dialog.HeightBox->value(), 480);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+}
+
+TEST_F(ExportTest, SeamlessTileIsOfferedOnlyForRepeatingColoursAndWritesTheTile) {
+    inDialog([&](ExportDialog& dialog) {
+        EXPECT_FALSE(dialog.TileBox->isEnabled()) << "the first swatches do not repeat";
+        EXPECT_EQ(dialog.TileBox->toolTip(),
+                  "Only for colours that repeat across the edges, as Random WP makes them; here " +
+                      QString::fromStdString(*tesvel::repeatProblem(swatchColors())) + ".");
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+
+    randomGenerator().seed(3);
+    click(form().SpeedButton5);
+    click(form().SpeedButton1);
+    const SeedColors tile = swatchColors();
+    ASSERT_TRUE(tesvel::seedsRepeat(tile));
+    const QString target = pictures() + "/tile.png";
+    inDialog([&](ExportDialog& dialog) {
+        EXPECT_TRUE(dialog.TileBox->isEnabled());
+        EXPECT_EQ(dialog.TileBox->toolTip(),
+                  "A tile that repeats without a seam when laid side by side.");
+        fill(dialog, 256, 128, target);
+        QTest::keyClick(dialog.TileBox, Qt::Key_Space);
+        ASSERT_TRUE(dialog.TileBox->isChecked());
+        EXPECT_FALSE(exportNow(dialog).has_value());
+    });
+    const QByteArray bytes = readAll(target);
+    EXPECT_EQ(bytes, engineBytes<tesvel::TileSource>(256, 128, tile, Format::Png));
+    EXPECT_NE(bytes, engineBytes<tesvel::ImageSource>(256, 128, tile, Format::Png));
+}
+
+TEST_F(ExportTest, BrowseFillsInTheChosenName) {
+    const QString chosen = pictures() + "/chosen.bmp";
+    inDialog([&](ExportDialog& dialog) {
+        const bool chooser = whenModal<QFileDialog>(
+            [&](QFileDialog& files) {
+                EXPECT_EQ(files.acceptMode(), QFileDialog::AcceptSave);
+                EXPECT_EQ(files.nameFilters(),
+                          (QStringList{"PNG image (*.png)", "BMP image (*.bmp)"}));
+                files.selectFile(chosen);
+                static_cast<QDialog&>(files).accept();
+            },
+            [&] { QTest::mouseClick(dialog.BrowseButton, Qt::LeftButton); });
+        EXPECT_TRUE(chooser);
+        EXPECT_EQ(dialog.FileNameEdit->text(), chosen);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+}
+
+TEST_F(ExportTest, TheContextMenuOpensItToo) {
+    const bool opened = whenModal<ExportDialog>(
+        [](ExportDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); },
+        [this] {
+            QTest::keyClick(form().windowHandle(), Qt::Key_Menu);
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            QTest::mouseClick(menu, Qt::LeftButton, {},
+                              menu->actionGeometry(form().ExportImageAction).center());
+        });
+    EXPECT_TRUE(opened);
+}
+
+}  // namespace
