@@ -221,8 +221,10 @@ TEST(StreamRenderTest, ImagesPastTheRastersLimitAgreeWithGenerateOnEachStepsRect
         const int count = r.y2 - r.y1 + 1;
         std::vector<ColorValue> rows(static_cast<std::size_t>(width) * count);
         source.rows(r.y1, count, rows);
+        // Clang 14 cannot capture a structured binding.
+        const auto stride = static_cast<std::size_t>(width);
         const auto at = [&](int x, int y) {
-            return rows[static_cast<std::size_t>(y - r.y1) * width + x];
+            return rows[static_cast<std::size_t>(y - r.y1) * stride + x];
         };
         const int mx = (r.x1 + r.x2) / 2;
         const int my = (r.y1 + r.y2) / 2;
