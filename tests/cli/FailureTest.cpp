@@ -84,6 +84,17 @@ INSTANTIATE_TEST_SUITE_P(
                     {"-s", "99999999999x1", "-o", "old.bmp"},
                     2,
                     "size '99999999999x1' is larger than 65535x65535" + SeeHelp},
+        FailureCase{"a BMP past its 32-bit size fields",
+                    {"-s", "40000x40000", "-o", "old.bmp"},
+                    2,
+                    "a BMP file holds at most 4 GiB, too little for a 40000x40000 image" + SeeHelp},
+        FailureCase{"black that appears in an image past the raster's limit",
+                    {"-s", "20000x300", "-o", "old.bmp", "010000", "010000", "000100", "010000",
+                     "010000", "000100", "010000", "010000", "000100"},
+                    1,
+                    "cannot render a 20000x300 image of these colours: black appears in this "
+                    "image, so it must be held whole, and that is possible only up to "
+                    "16384x16384"},
         FailureCase{"a seed without a preset",
                     {"--seed", "4", "-o", "old.bmp"},
                     2,
