@@ -221,8 +221,9 @@ TEST(StreamRenderTest, ImagesPastTheRastersLimitAgreeWithGenerateOnEachStepsRect
         const int count = r.y2 - r.y1 + 1;
         std::vector<ColorValue> rows(static_cast<std::size_t>(width) * count);
         source.rows(r.y1, count, rows);
-        const auto at = [&](int x, int y) {
-            return rows[static_cast<std::size_t>(y - r.y1) * width + x];
+        // Clang 14 captures no structured binding, so the width is copied in.
+        const auto at = [&, columns = width](int x, int y) {
+            return rows[static_cast<std::size_t>(y - r.y1) * columns + x];
         };
         const int mx = (r.x1 + r.x2) / 2;
         const int my = (r.y1 + r.y2) / 2;
