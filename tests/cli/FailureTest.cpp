@@ -151,21 +151,6 @@ INSTANTIATE_TEST_SUITE_P(
                     {"-s", "2000x2000", "--threads", "8", "--format", "bmp", "-o", "/dev/full"},
                     1,
                     "cannot write '/dev/full': No space left on device"},
-        FailureCase{"image data for a terminal named as a descriptor",
-                    {"-o", "/dev/stdout"},
-                    2,
-                    "'-o /dev/stdout' would write image data to a terminal: redirect it or give a "
-                    "file" +
-                        SeeHelp,
-                    {},
-                    [] {
-                        int terminal = -1;
-                        int user = -1;
-                        if (openpty(&terminal, &user, nullptr, nullptr, nullptr) == 0) {
-                            fcntl(user, F_SETFL, O_NONBLOCK);
-                            standardOutputTo(user);
-                        }
-                    }},
         FailureCase{"a full standard output",
                     {"-o", "-"},
                     1,
@@ -181,13 +166,16 @@ TEST_F(FailureTest, ImageDataIsNotWrittenToATerminal) {
     }
     // Nobody reads the terminal: a write that got through fails instead of waiting.
     fcntl(user, F_SETFL, O_NONBLOCK);
-    expectFailure(
-        {"image data for a terminal",
-         {"-o", "-"},
-         2,
-         "'-o -' would write image data to a terminal: redirect it or give a file" + SeeHelp,
-         {},
-         [user] { dup2(user, STDOUT_FILENO); }});
+    for (const std::string output : {"-", "/dev/stdout"}) {
+        expectFailure({"image data for a terminal",
+                       {"-o", output},
+                       2,
+                       "'-o " + output +
+                           "' would write image data to a terminal: redirect it or give a file" +
+                           SeeHelp,
+                       {},
+                       [user] { dup2(user, STDOUT_FILENO); }});
+    }
     close(user);
     close(terminal);
 }

@@ -241,6 +241,28 @@ TEST_F(RenderTest, APureBlackColourIsPointedOutOnce) {
     EXPECT_EQ(render(with({"-o", "-"}, colours)).error, "");
 }
 
+// Its words with single spaces between them, however the text is broken into lines.
+std::string words(const std::string& text) {
+    std::istringstream in(text);
+    std::string joined;
+    for (std::string word; in >> word;) {
+        joined += (joined.empty() ? "" : " ") + word;
+    }
+    return joined;
+}
+
+TEST_F(RenderTest, TheHelpTheManualAndTheReadmeSayBlackCountsAsNotYetPainted) {
+    const fs::path source = TESVEL_SOURCE_DIR;
+    for (const auto& [what, text] : {std::pair{"--help", render({"--help"}).out},
+                                     {"the manual", contentOf(source / "cli" / "tesvel-render.1")},
+                                     {"README.md", contentOf(source / "README.md")}}) {
+        const std::string said = words(text);
+        EXPECT_NE(said.find("000000"), std::string::npos) << what;
+        EXPECT_NE(said.find("not yet painted"), std::string::npos) << what;
+        EXPECT_NE(said.find("010101"), std::string::npos) << what;
+    }
+}
+
 TEST_F(RenderTest, ATileIsTheTopLeftOfTheImageOnePixelLarger) {
     const std::vector<std::string> four{"#c04020", "20a0c0", "e0e040", "406080"};
     const SeedColors seeds = tileSeeds(rgb(0xc0, 0x40, 0x20), rgb(0x20, 0xa0, 0xc0),
