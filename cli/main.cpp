@@ -64,13 +64,21 @@ std::string target(const std::string& output) {
     return output == "-" ? "to standard output" : shellQuoted(output);
 }
 
-// A sentence from the engine or the formats as the rest of a one-line message.
+// A sentence from the engine or the formats as the rest of a one-line message: its first word
+// in lower case unless it is a name in capitals, such as BMP.
 std::string phrase(std::string sentence) {
     if (!sentence.empty() && sentence.back() == '.') {
         sentence.pop_back();
     }
-    if (sentence.size() > 1 && std::isupper(static_cast<unsigned char>(sentence[0])) != 0 &&
-        std::islower(static_cast<unsigned char>(sentence[1])) != 0) {
+    if (sentence.empty()) {
+        return sentence;
+    }
+    const auto firstWord = sentence.begin() + static_cast<std::ptrdiff_t>(
+                                                  std::min(sentence.find(' '), sentence.size()));
+    const bool capitals = std::any_of(sentence.begin() + 1, firstWord, [](char c) {
+        return std::isupper(static_cast<unsigned char>(c)) != 0;
+    });
+    if (!capitals) {
         sentence[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(sentence[0])));
     }
     return sentence;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <thread>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -13,10 +14,12 @@ namespace tesvel::fileio {
 
 namespace {
 
-enum SlotState { Free, Filling, Live };
+enum SlotState { Free, Filling, Live, Checking };
 
 // A slot's path is written only by the thread that claimed it, Free to Filling, inside the
-// gate below; the handler reads only Live slots, and only once no thread is inside the gate.
+// gate below. It is read by one thread at a time that holds it Checking, Live to Checking and
+// back, and by the handler, which reads Live and Checking slots only once no thread is inside
+// the gate; so no read meets a write.
 struct Slot {
     std::atomic<int> state{Free};
     std::array<char, PATH_MAX> path{};
@@ -45,7 +48,8 @@ static_assert(std::atomic<unsigned>::is_always_lock_free && std::atomic<int>::is
 // thread to leave the gate when the signal came while it was inside.
 void removeAndDie(int signal) {
     for (Slot& slot : slots) {
-        if (slot.state.load() == Live) {
+        const int state = slot.state.load();
+        if (state == Live || state == Checking) {
             ::unlink(slot.path.data());
         }
     }
@@ -111,6 +115,23 @@ void registerPath(const char* path) {
     }
 }
 
+// Takes a Live slot for Checking. Another thread holds a slot Checking only for a comparison,
+// and the slot may be the one this thread looks for: wait for it. False for a slot that is
+// neither Live nor being checked.
+bool hold(Slot& slot) noexcept {
+    for (;;) {
+        int seen = Live;
+        if (slot.state.compare_exchange_weak(seen, Checking)) {
+            return true;
+        }
+        if (seen == Checking) {
+            std::this_thread::yield();
+        } else if (seen != Live) {
+            return false;
+        }
+    }
+}
+
 }  // namespace
 
 int openTemporary(const char* path, int flags, mode_t mode) {
@@ -125,10 +146,12 @@ int openTemporary(const char* path, int flags, mode_t mode) {
 
 void forgetTemporary(const char* path) noexcept {
     for (Slot& slot : slots) {
-        int live = Live;
-        if (slot.state.load() == Live && std::strcmp(slot.path.data(), path) == 0 &&
-            slot.state.compare_exchange_strong(live, Free)) {
-            return;
+        if (hold(slot)) {
+            const bool same = std::strcmp(slot.path.data(), path) == 0;
+            slot.state.store(same ? Free : Live);
+            if (same) {
+                return;
+            }
         }
     }
 }

@@ -80,14 +80,17 @@ bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
 class BlockWriter {
 public:
     static constexpr std::size_t BlockSize = std::size_t{1} << 20;
+    // Pieces this large go to the system as they are: copying every band of an 8192x8192 BMP
+    // into the block made writing it to /dev/null a fifth slower.
+    static constexpr std::size_t DirectSize = std::size_t{64} << 10;
 
     explicit BlockWriter(int fd) : fd_(fd) { block_.reserve(BlockSize); }
 
     bool put(std::span<const std::uint8_t> piece) {
-        if (block_.size() + piece.size() > BlockSize && !flush()) {
+        if ((block_.size() + piece.size() > BlockSize || piece.size() >= DirectSize) && !flush()) {
             return false;
         }
-        if (piece.size() >= BlockSize) {
+        if (piece.size() >= DirectSize) {
             return check(writeAll(fd_, piece));
         }
         block_.insert(block_.end(), piece.begin(), piece.end());

@@ -46,4 +46,20 @@ struct LargePageAllocator {
     friend bool operator==(const LargePageAllocator&, const LargePageAllocator&) = default;
 };
 
+template <typename T>
+struct LargeBlockDeleter {
+    std::size_t count;
+    void operator()(T* block) const noexcept { LargePageAllocator<T>().deallocate(block, count); }
+};
+
+// `count` values from LargePageAllocator, left uninitialised, so that pages never written are
+// never touched.
+template <typename T>
+using LargeBlock = std::unique_ptr<T[], LargeBlockDeleter<T>>;
+
+template <typename T>
+LargeBlock<T> makeLargeBlock(std::size_t count) {
+    return LargeBlock<T>(LargePageAllocator<T>().allocate(count), LargeBlockDeleter<T>{count});
+}
+
 }  // namespace tesvel

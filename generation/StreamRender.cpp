@@ -89,9 +89,8 @@ RowStreamer::RowStreamer(int width, int height, const SeedColors& seeds, std::si
             slot = slots++;
         }
     });
-    // Pages of rows never made are never touched, so the rows start uninitialised.
-    kept_ = std::make_unique_for_overwrite<ColorValue[]>(static_cast<std::size_t>(slots) *
-                                                         static_cast<std::size_t>(width));
+    kept_ = makeLargeBlock<ColorValue>(static_cast<std::size_t>(slots) *
+                                       static_cast<std::size_t>(width));
     made_ = std::make_unique<std::once_flag[]>(static_cast<std::size_t>(slots));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "generation/ColorValue.h"
+#include "generation/LargePages.h"
 #include "generation/RowMaker.h"
 #include "generation/Seeds.h"
 
@@ -67,8 +68,10 @@ private:
     std::size_t keptDepth_ = 1;
     std::vector<std::int32_t> keptSlot_;  // per row: its place among the kept rows, or -1
     // The kept rows: each is written once, inside the call_once of its flag, by whichever call
-    // needs it first, and only read after that.
-    std::unique_ptr<ColorValue[]> kept_;
+    // needs it first, and only read after that. On huge pages where they are many: the first
+    // bands wait for them, and measured at 8192 wide, small pages took five times as long to
+    // fault in as the rows took to make.
+    LargeBlock<ColorValue> kept_;
     std::unique_ptr<std::once_flag[]> made_;
 };
 

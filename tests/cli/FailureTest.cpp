@@ -84,6 +84,17 @@ INSTANTIATE_TEST_SUITE_P(
                     {"-s", "99999999999x1", "-o", "old.bmp"},
                     2,
                     "size '99999999999x1' is larger than 65535x65535" + SeeHelp},
+        FailureCase{"a BMP past its 32-bit size fields",
+                    {"-s", "40000x40000", "-o", "old.bmp"},
+                    2,
+                    "a BMP file holds at most 4 GiB, too little for a 40000x40000 image" + SeeHelp},
+        FailureCase{"black that appears in an image past the raster's limit",
+                    {"-s", "20000x300", "-o", "old.bmp", "010000", "010000", "000100", "010000",
+                     "010000", "000100", "010000", "010000", "000100"},
+                    1,
+                    "cannot render a 20000x300 image of these colours: black appears in this "
+                    "image, so it must be held whole, and that is possible only up to "
+                    "16384x16384"},
         FailureCase{"a seed without a preset",
                     {"--seed", "4", "-o", "old.bmp"},
                     2,
@@ -159,21 +170,6 @@ INSTANTIATE_TEST_SUITE_P(
                     {"-s", "2000x2000", "--threads", "8", "--format", "bmp", "-o", "/dev/full"},
                     1,
                     "cannot write '/dev/full': No space left on device"},
-        FailureCase{"image data for a terminal named as a descriptor",
-                    {"-o", "/dev/stdout"},
-                    2,
-                    "'-o /dev/stdout' would write image data to a terminal: redirect it or give a "
-                    "file" +
-                        SeeHelp,
-                    {},
-                    [] {
-                        int terminal = -1;
-                        int user = -1;
-                        if (openpty(&terminal, &user, nullptr, nullptr, nullptr) == 0) {
-                            fcntl(user, F_SETFL, O_NONBLOCK);
-                            standardOutputTo(user);
-                        }
-                    }},
         FailureCase{"a full standard output",
                     {"-o", "-"},
                     1,
@@ -189,13 +185,16 @@ TEST_F(FailureTest, ImageDataIsNotWrittenToATerminal) {
     }
     // Nobody reads the terminal: a write that got through fails instead of waiting.
     fcntl(user, F_SETFL, O_NONBLOCK);
-    expectFailure(
-        {"image data for a terminal",
-         {"-o", "-"},
-         2,
-         "'-o -' would write image data to a terminal: redirect it or give a file" + SeeHelp,
-         {},
-         [user] { dup2(user, STDOUT_FILENO); }});
+    for (const std::string output : {"-", "/dev/stdout"}) {
+        expectFailure({"image data for a terminal",
+                       {"-o", output},
+                       2,
+                       "'-o " + output +
+                           "' would write image data to a terminal: redirect it or give a file" +
+                           SeeHelp,
+                       {},
+                       [user] { dup2(user, STDOUT_FILENO); }});
+    }
     close(user);
     close(terminal);
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <map>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -56,23 +58,52 @@ protected:
     const fs::path& folder_ = temporary_.path();
 };
 
+// Whether the process has ended, leaving it to be waited for.
+bool ended(pid_t pid) {
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == pid;
+}
+
 // The most threads the process had at once while it wrote the image to a FIFO that is read
-// slowly enough to see them.
+// slowly enough to see them. A writer that never opens or never closes the FIFO fails the test
+// within half a minute instead of hanging it.
 int mostThreadsWhileWriting(const fs::path& folder, const std::vector<std::string>& arguments) {
     const fs::path fifo = folder / "pipe.bmp";
     EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Open before the writer starts, so that its opening never waits.
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     const test::Running running = test::startRenderer(folder, with(arguments, {"-o", "pipe.bmp"}));
-    const int reader = open(fifo.c_str(), O_RDONLY);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     int most = 0;
+    bool opened = false;
+    bool closed = false;
     std::vector<char> buffer(1 << 16);
-    while (read(reader, buffer.data(), buffer.size()) > 0) {
+    while (!closed && std::chrono::steady_clock::now() < deadline) {
+        pollfd watched{reader, POLLIN, 0};
+        if (poll(&watched, 1, 100) <= 0) {
+            // Linux reports no hang-up before the first writer: one that ended without
+            // opening the FIFO never will.
+            if (!opened && ended(running.pid)) {
+                break;
+            }
+            continue;
+        }
+        const ssize_t got = read(reader, buffer.data(), buffer.size());
+        opened = opened || got > 0 || (watched.revents & POLLHUP) != 0;
+        closed = got == 0 && opened;
         const fs::path tasks = "/proc/" + std::to_string(running.pid) + "/task";
         std::error_code gone;
         const auto count = std::distance(fs::directory_iterator(tasks, gone), {});
         most = std::max(most, static_cast<int>(count));
     }
     close(reader);
-    EXPECT_EQ(test::finish(running).exitCode, 0);
+    EXPECT_TRUE(closed) << "the writer wrote the FIFO and closed it";
+    if (!closed) {
+        kill(running.pid, SIGKILL);
+    }
+    const Finished run = test::finish(running);
+    EXPECT_EQ(run.exitCode, 0) << run.error;
     fs::remove(fifo);
     return most;
 }

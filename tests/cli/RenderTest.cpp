@@ -162,14 +162,22 @@ TEST_F(RenderTest, ALargeImageKeepsEverySeed) {
 }
 
 TEST_F(RenderTest, EveryThreadCountGivesTheSameBytes) {
-    for (const std::string preset : {"random4", "random9"}) {
-        const std::vector<std::string> image{"-s", "1601x1201", "--preset", preset, "--seed", "3"};
-        ASSERT_EQ(render(with(image, {"--threads=1", "-o", "one.bmp"})).exitCode, 0);
-        ASSERT_EQ(render(with(image, {"--threads=6", "-o", "six.bmp"})).exitCode, 0);
-        ASSERT_EQ(render(with(image, {"-o", "all.png"})).exitCode, 0);
-        ASSERT_EQ(render(with(image, {"--threads=1", "-o", "one.png"})).exitCode, 0);
-        EXPECT_EQ(contentOf(path("six.bmp")), contentOf(path("one.bmp"))) << preset;
-        EXPECT_EQ(contentOf(path("all.png")), contentOf(path("one.png"))) << preset;
+    // Black painted on a whole raster, rows streamed, and rows streamed after the check for black
+    // that a zero in every channel asks for.
+    const std::vector<std::vector<std::string>> images{
+        {"--preset", "random4", "--seed", "3"}, {"--preset", "random9", "--seed", "3"}, Colours};
+    const std::vector<std::vector<std::string>> files{
+        {"--format", "bmp"}, {"--format", "png"}, {"--format", "png", "--compression", "small"}};
+    for (const std::vector<std::string>& image : images) {
+        for (const std::vector<std::string>& file : files) {
+            const std::vector<std::string> arguments = with(with({"-s", "1601x1201"}, image), file);
+            ASSERT_EQ(render(with(arguments, {"--threads=1", "-o", "one"})).exitCode, 0);
+            ASSERT_EQ(render(with(arguments, {"--threads=6", "-o", "six"})).exitCode, 0);
+            ASSERT_EQ(render(with(arguments, {"-o", "all"})).exitCode, 0);
+            const std::string what = image[0] + " " + image[1] + ", " + file.back();
+            EXPECT_EQ(contentOf(path("six")), contentOf(path("one"))) << what;
+            EXPECT_EQ(contentOf(path("all")), contentOf(path("one"))) << what;
+        }
     }
 }
 
@@ -231,6 +239,28 @@ TEST_F(RenderTest, APureBlackColourIsPointedOutOnce) {
               "can vanish: give 010101 for a black that stays\n");
     colours[4] = colours[7] = "010101";
     EXPECT_EQ(render(with({"-o", "-"}, colours)).error, "");
+}
+
+// Its words with single spaces between them, however the text is broken into lines.
+std::string words(const std::string& text) {
+    std::istringstream in(text);
+    std::string joined;
+    for (std::string word; in >> word;) {
+        joined += (joined.empty() ? "" : " ") + word;
+    }
+    return joined;
+}
+
+TEST_F(RenderTest, TheHelpTheManualAndTheReadmeSayBlackCountsAsNotYetPainted) {
+    const fs::path source = TESVEL_SOURCE_DIR;
+    for (const auto& [what, text] : {std::pair{"--help", render({"--help"}).out},
+                                     {"the manual", contentOf(source / "cli" / "tesvel-render.1")},
+                                     {"README.md", contentOf(source / "README.md")}}) {
+        const std::string said = words(text);
+        EXPECT_NE(said.find("000000"), std::string::npos) << what;
+        EXPECT_NE(said.find("not yet painted"), std::string::npos) << what;
+        EXPECT_NE(said.find("010101"), std::string::npos) << what;
+    }
 }
 
 TEST_F(RenderTest, ATileIsTheTopLeftOfTheImageOnePixelLarger) {

@@ -185,26 +185,35 @@ TEST(ImageWriterTest, OneThreadStartsNoOtherThread) {
     }
 }
 
-TEST(ImageWriterTest, AnExceptionFromTheSourceOnAWorkerReachesTheCaller) {
+// The sink is called from one of oneTBB's threads as well as the source is.
+TEST(ImageWriterTest, AnExceptionFromTheSourceOrTheSinkOnAWorkerReachesTheCaller) {
     const Raster raster = patterned(Width, Height);
-    for (const Format format : Formats) {
-        for (const int threads : {1, 4}) {
-            int pieces = 0;
-            const auto failing = [&](int first, int count, std::span<ColorValue> out) {
-                if (first + count >= Height / 2 && first <= Height / 2) {
-                    throw std::runtime_error("no rows here");
+    for (const bool fromSink : {false, true}) {
+        for (const Format format : Formats) {
+            for (const int threads : {1, 4}) {
+                const std::string what = std::string(fromSink ? "the sink" : "the source") + ", " +
+                                         name(format) + " on " + std::to_string(threads);
+                int pieces = 0;
+                const auto source = [&](int first, int count, std::span<ColorValue> out) {
+                    if (!fromSink && first + count >= Height / 2 && first <= Height / 2) {
+                        throw std::runtime_error("no rows here");
+                    }
+                    rowsOf(raster)(first, count, out);
+                };
+                const auto sink = [&](std::span<const std::uint8_t>) {
+                    if (fromSink && pieces == 2) {
+                        throw std::runtime_error("no rows here");
+                    }
+                    return ++pieces > 0;
+                };
+                try {
+                    writeImage({Width, Height, format}, source, sink, threads);
+                    ADD_FAILURE() << what << ": nothing thrown";
+                } catch (const std::runtime_error& error) {
+                    EXPECT_STREQ(error.what(), "no rows here") << what;
                 }
-                rowsOf(raster)(first, count, out);
-            };
-            try {
-                writeImage(
-                    {Width, Height, format}, failing,
-                    [&](std::span<const std::uint8_t>) { return ++pieces > 0; }, threads);
-                ADD_FAILURE() << name(format) << " on " << threads << ": nothing thrown";
-            } catch (const std::runtime_error& error) {
-                EXPECT_STREQ(error.what(), "no rows here");
+                EXPECT_LE(pieces, 2) << what << ": no band after the failed one reaches the sink";
             }
-            EXPECT_LE(pieces, 2) << "the bands from the failed one on never reach the sink";
         }
     }
 }

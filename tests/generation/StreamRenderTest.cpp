@@ -221,8 +221,9 @@ TEST(StreamRenderTest, ImagesPastTheRastersLimitAgreeWithGenerateOnEachStepsRect
         const int count = r.y2 - r.y1 + 1;
         std::vector<ColorValue> rows(static_cast<std::size_t>(width) * count);
         source.rows(r.y1, count, rows);
+        const auto rowPixels = static_cast<std::size_t>(width);  // Clang 14 captures no bindings
         const auto at = [&](int x, int y) {
-            return rows[static_cast<std::size_t>(y - r.y1) * width + x];
+            return rows[static_cast<std::size_t>(y - r.y1) * rowPixels + x];
         };
         const int mx = (r.x1 + r.x2) / 2;
         const int my = (r.y1 + r.y2) / 2;
