@@ -205,12 +205,6 @@ int main(int argc, char** argv) {
              " is pure black, which counts as not yet painted and can vanish: give 010101 "
              "for a black that stays");
     }
-    if (options.tileable && !tileEdgesMeet(seeds, options.width, options.height)) {
-        note(options.width < 2 || options.height < 2
-                 ? "the tile's edges will not meet: a side of 1 has nothing to repeat"
-                 : "the tile's edges will not meet: black on them is painted in another order");
-    }
-
     if (options.tileable &&
         (options.width > TileSource::MaxSide || options.height > TileSource::MaxSide)) {
         return usageError("a tile is at most " + std::to_string(TileSource::MaxSide) + "x" +
@@ -227,6 +221,12 @@ int main(int argc, char** argv) {
                     {options.width, options.height, mayNeedRaster(seeds)}, spare);
     if (!plan.fits) {
         return failure("not enough memory for a " + size(options) + " image");
+    }
+    // After the refusals, so that it comes only with a tile that is made.
+    if (options.tileable && !tileEdgesMeet(seeds, options.width, options.height)) {
+        note(options.width < 2 || options.height < 2
+                 ? "the tile's edges will not meet: a side of 1 has nothing to repeat"
+                 : "the tile's edges will not meet: black on them is painted in another order");
     }
     try {
         const ThreadSettings settings(plan.threads, spare.has_value());

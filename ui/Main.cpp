@@ -108,9 +108,11 @@ void TForm1::buildContextMenu() {
     contextMenu_->addSeparator();
     contextMenu_->addActions({CreateTesvelAction, Random4Action, Random9Action, RandomWPAction});
     contextMenu_->addSeparator();
-    contextMenu_->addActions({SetULColourAction, SetUCColourAction, SetURColourAction,
-                              SetCLColourAction, SetCCColourAction, SetCRColourAction,
-                              SetDLColourAction, SetDCColourAction, SetDRColourAction});
+    // The swatches in the grid's reading order, under one entry that keeps the menu short.
+    QMenu* swatches = contextMenu_->addMenu(tr("Set colour"));
+    swatches->addActions({SetULColourAction, SetUCColourAction, SetURColourAction,
+                          SetCLColourAction, SetCCColourAction, SetCRColourAction,
+                          SetDLColourAction, SetDCColourAction, SetDRColourAction});
     contextMenu_->addSeparator();
     contextMenu_->addAction(SaveTempAction);
 

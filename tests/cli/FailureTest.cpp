@@ -147,6 +147,25 @@ INSTANTIATE_TEST_SUITE_P(
                     "option '--tileable' needs seeds that repeat, and the preset 'random9' does "
                     "not make them: use randomwp" +
                         SeeHelp},
+        FailureCase{"a tile of random4",
+                    {"--tileable", "--preset", "random4", "-o", "old.bmp"},
+                    2,
+                    "option '--tileable' needs seeds that repeat, and the preset 'random4' does "
+                    "not make them: use randomwp" +
+                        SeeHelp},
+        FailureCase{"a tile of nine colours that do not repeat",
+                    {"-t", "-o", "old.bmp", "111111", "222222", "111111", "333333", "444444",
+                     "555555", "111111", "222222", "666666"},
+                    2,
+                    "option '--tileable' needs seeds that repeat: the four corners must be one "
+                    "colour and the right centre must be the left centre" +
+                        SeeHelp},
+        // The refusal alone: no word about edges of a tile that is not made.
+        FailureCase{
+            "a tile too wide, one pixel high",
+            {"-t", "-s", "65535x1", "-o", "old.bmp", "111111", "222222", "333333", "444444"},
+            2,
+            "a tile is at most 65534x65534" + SeeHelp},
         FailureCase{"a BMP of many blocks from many threads to a full device",
                     {"-s", "2000x2000", "--threads", "8", "--format", "bmp", "-o", "/dev/full"},
                     1,

@@ -9,10 +9,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -55,6 +58,24 @@ QByteArray engineBytes(int width, int height, const SeedColors& seeds, Format fo
         },
         1);
     return bytes;
+}
+
+// What tesvel-render writes for these colours at this size, with any further options.
+QByteArray rendererBytes(int width, int height, const SeedColors& s, Format format,
+                         const QStringList& options = {}) {
+    QStringList arguments{"-s",       QStringLiteral("%1x%2").arg(width).arg(height),
+                          "--format", format == Format::Png ? "png" : "bmp",
+                          "-o",       "-"};
+    arguments << options;
+    for (const tesvel::ColorValue color : {s.UL, s.UC, s.UR, s.CL, s.CC, s.CR, s.DL, s.DC, s.DR}) {
+        arguments << QString::asprintf("%02x%02x%02x", tesvel::channel(color, 0),
+                                       tesvel::channel(color, 1), tesvel::channel(color, 2));
+    }
+    QProcess renderer;
+    renderer.start(TESVEL_RENDER_BINARY, arguments);
+    EXPECT_TRUE(renderer.waitForFinished(60'000));
+    EXPECT_EQ(renderer.exitCode(), 0) << renderer.readAllStandardError().toStdString();
+    return renderer.readAllStandardOutput();
 }
 
 class ExportTest : public FormFixture {
@@ -164,8 +185,9 @@ TEST_P(ExportBytesTest, TheFileHoldsTheEnginesBytesAtTheChosenSize) {
         EXPECT_FALSE(exportNow(dialog).has_value());
         EXPECT_FALSE(dialog.isVisible()) << "a finished export closes the dialog";
     });
-    EXPECT_EQ(readAll(target),
-              engineBytes<tesvel::ImageSource>(c.width, c.height, painted, c.format));
+    const QByteArray bytes = readAll(target);
+    EXPECT_EQ(bytes, engineBytes<tesvel::ImageSource>(c.width, c.height, painted, c.format));
+    EXPECT_EQ(bytes, rendererBytes(c.width, c.height, painted, c.format));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ExportBytesTest,
@@ -323,6 +345,12 @@ TEST_F(ExportTest, TheSizesOfTheLastExportAreKeptAcrossOpeningsAndRuns) {
         fill(dialog, 640, 480, pictures() + "/kept.png");
         EXPECT_FALSE(exportNow(dialog).has_value());
     });
+    // On disk for the next run, not only in this process.
+    QFile stored(QSettings(ExportDialog::SettingsOrganisation, ExportDialog::SettingsApplication)
+                     .fileName());
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly)) << stored.fileName().toStdString();
+    const QByteArray text = stored.readAll();
+    EXPECT_TRUE(text.contains("width=640") && text.contains("height=480")) << text.toStdString();
     inDialog([&](ExportDialog& dialog) {
         EXPECT_EQ(dialog.WidthBox->value(), 640);
         EXPECT_EQ(dialog.HeightBox->value(), 480);
@@ -370,6 +398,7 @@ TEST_F(ExportTest, SeamlessTileIsOfferedOnlyForRepeatingColoursAndWritesTheTile)
     });
     const QByteArray bytes = readAll(target);
     EXPECT_EQ(bytes, engineBytes<tesvel::TileSource>(256, 128, tile, Format::Png));
+    EXPECT_EQ(bytes, rendererBytes(256, 128, tile, Format::Png, {"--tileable"}));
     EXPECT_NE(bytes, engineBytes<tesvel::ImageSource>(256, 128, tile, Format::Png));
 }
 
@@ -381,7 +410,13 @@ TEST_F(ExportTest, BrowseFillsInTheChosenName) {
                 EXPECT_EQ(files.acceptMode(), QFileDialog::AcceptSave);
                 EXPECT_EQ(files.nameFilters(),
                           (QStringList{"PNG image (*.png)", "BMP image (*.bmp)"}));
-                files.selectFile(chosen);
+                // Into the chooser's name field, as typing puts it: selectFile() leaves that
+                // field alone whenever it has the focus.
+                auto* name = files.findChild<QLineEdit*>("fileNameEdit");
+                EXPECT_NE(name, nullptr);
+                if (name != nullptr) {
+                    name->setText(chosen);
+                }
                 static_cast<QDialog&>(files).accept();
             },
             [&] { QTest::mouseClick(dialog.BrowseButton, Qt::LeftButton); });

@@ -20,6 +20,7 @@ namespace {
 using tesvel::ColorValue;
 using tesvel::rgb;
 
+// The entries of a submenu follow its own, after a slash.
 const QStringList MenuEntries{"Export Image…",
                               "Copy Image",
                               "Copy Colours",
@@ -27,15 +28,16 @@ const QStringList MenuEntries{"Export Image…",
                               "Random 4",
                               "Random 9",
                               "Random WP",
-                              "Set top left colour…",
-                              "Set top centre colour…",
-                              "Set top right colour…",
-                              "Set centre left colour…",
-                              "Set centre colour…",
-                              "Set centre right colour…",
-                              "Set bottom left colour…",
-                              "Set bottom centre colour…",
-                              "Set bottom right colour…",
+                              "Set colour",
+                              "Set colour/Top left…",
+                              "Set colour/Top centre…",
+                              "Set colour/Top right…",
+                              "Set colour/Centre left…",
+                              "Set colour/Centre…",
+                              "Set colour/Centre right…",
+                              "Set colour/Bottom left…",
+                              "Set colour/Bottom centre…",
+                              "Set colour/Bottom right…",
                               "Save temp.bmp"};
 
 tesvel::Raster expectedRaster(const tesvel::SeedColors& seeds) {
@@ -57,6 +59,11 @@ protected:
             if (!action->isSeparator()) {
                 texts << action->text();
             }
+            if (const QMenu* submenu = action->menu()) {
+                for (const QString& text : entries(submenu)) {
+                    texts << action->text() + "/" + text;
+                }
+            }
         }
         return texts;
     }
@@ -73,19 +80,25 @@ protected:
         return openMenu();
     }
 
-    // Opens the menu with a right click on the picture and clicks the entry with this text.
-    void fromMenu(const QString& text) {
+    // Opens the menu with a right click on the picture and clicks the entry with this text, or
+    // for "Set colour/Top left…" the entry of that submenu.
+    void fromMenu(const QString& path) {
         QMenu* menu = rightClick(form().Image1);
         ASSERT_NE(menu, nullptr) << "no menu";
-        for (QAction* action : menu->actions()) {
-            if (action->text() == text) {
-                ASSERT_TRUE(action->isEnabled()) << text.toStdString();
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-                EXPECT_EQ(openMenu(), nullptr) << "the menu closes";
-                return;
+        for (const QString& text : path.split('/')) {
+            const QList<QAction*> actions = menu->actions();
+            const auto found = std::ranges::find(actions, text, &QAction::text);
+            ASSERT_NE(found, actions.end()) << "no entry " << path.toStdString();
+            QAction* action = *found;
+            ASSERT_TRUE(action->isEnabled()) << text.toStdString();
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+            if (QMenu* submenu = action->menu()) {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return openMenu() == submenu; }))
+                    << "the submenu opens";
+                menu = submenu;
             }
         }
-        FAIL() << "no entry " << text.toStdString();
+        EXPECT_EQ(openMenu(), nullptr) << "the menu closes";
     }
 
     static QImage clipboardImage() { return QGuiApplication::clipboard()->image(); }
@@ -111,6 +124,35 @@ TEST_F(WindowCommandsTest, ContextMenuOpensFromEveryPartOfTheWindowAndFromTheKey
         QTest::keyClick(menu, Qt::Key_Escape);
         EXPECT_EQ(openMenu(), nullptr);
     }
+}
+
+// Without a mouse: Shift+F10, down to "Set colour", into it, down to the centre and Enter.
+TEST_F(WindowCommandsTest, TheKeysReachEverySwatchThroughTheSubmenu) {
+    const auto selectWithDown = [](QMenu* menu, const QString& text) {
+        for (int step = 0;
+             step < 20 && (menu->activeAction() == nullptr || menu->activeAction()->text() != text);
+             ++step) {
+            QTest::keyClick(menu, Qt::Key_Down);
+        }
+        ASSERT_NE(menu->activeAction(), nullptr);
+        ASSERT_EQ(menu->activeAction()->text(), text);
+    };
+    QSignalSpy clicks(form().CCPanel, SIGNAL(Click(QObject*)));
+    const auto byKeys = [&] {
+        QMenu* menu = press(Qt::Key_F10, Qt::ShiftModifier);
+        ASSERT_NE(menu, nullptr);
+        selectWithDown(menu, "Set colour");
+        QTest::keyClick(menu, Qt::Key_Right);
+        QMenu* swatches = openMenu();
+        ASSERT_NE(swatches, menu) << "the submenu opens";
+        selectWithDown(swatches, "Centre…");
+        QTest::keyClick(swatches, Qt::Key_Return);
+    };
+    const bool dialog =
+        whenModal<TForm2>([](TForm2& selector) { click(selector.Button1); }, byKeys);
+    EXPECT_TRUE(dialog) << "the colour dialog opens";
+    ASSERT_EQ(clicks.size(), 1);
+    EXPECT_EQ(clicks.at(0).at(0).value<QObject*>(), form().CCPanel);
 }
 
 // Each entry raises the click of its own control, with that control as Sender, so it takes the
@@ -139,12 +181,12 @@ TEST_F(WindowCommandsTest, EachStripCommandInTheMenuRaisesItsControlsClick) {
          }},
         {"Save temp.bmp", form().SpeedButton2, [&] { EXPECT_TRUE(QFile::exists(tempBmpPath())); }},
     };
-    const QString places[] = {"top left",    "top centre",    "top right",
-                              "centre left", "centre",        "centre right",
-                              "bottom left", "bottom centre", "bottom right"};
+    const QString places[] = {"Top left",    "Top centre",    "Top right",
+                              "Centre left", "Centre",        "Centre right",
+                              "Bottom left", "Bottom centre", "Bottom right"};
     for (std::size_t i = 0; i < 9; ++i) {
         TPanel* swatch = swatches()[i];
-        cases.push_back({"Set " + places[i] + " colour…", swatch,
+        cases.push_back({"Set colour/" + places[i] + "…", swatch,
                          [swatch, red] { EXPECT_EQ(swatch->Color(), red); }});
     }
 
