@@ -383,18 +383,8 @@ std::optional<int> namedDescriptor(std::string_view output) {
     return std::nullopt;
 }
 
-std::string colourArguments(const SeedColors& c) {
-    std::string text;
-    for (const ColorValue color : {c.UL, c.UC, c.UR, c.CL, c.CC, c.CR, c.DL, c.DC, c.DR}) {
-        constexpr std::string_view hex = "0123456789abcdef";
-        text += text.empty() ? "" : " ";
-        for (std::size_t c = 0; c < ChannelShift.size(); ++c) {
-            const int value = channel(color, c);
-            text += hex[static_cast<std::size_t>(value >> 4)];
-            text += hex[static_cast<std::size_t>(value & 0xF)];
-        }
-    }
-    return text;
+std::string colourArguments(const SeedColors& colors) {
+    return seedArguments(colors, ColourSpelling::Bare);
 }
 
 std::string usage() {

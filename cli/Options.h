@@ -50,7 +50,8 @@ std::variant<Options, UsageError> parseOptions(int argc, char** argv);
 // 2 for /dev/stderr, N for /dev/fd/N; nullopt for a name to be opened.
 std::optional<int> namedDescriptor(std::string_view output);
 
-// The nine colours as the arguments that render them: '#rrggbb' nine times, in reading order.
+// The nine colours as the arguments that render them: rrggbb nine times, in reading order,
+// ready for $(...).
 std::string colourArguments(const SeedColors& colors);
 
 std::string usage();

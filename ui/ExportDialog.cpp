@@ -135,6 +135,12 @@ void ExportDialog::startExport() {
     }
     const int width = WidthBox->value();
     const int height = HeightBox->value();
+    const bool tile = TileBox->isEnabled() && TileBox->isChecked();
+    constexpr int MaxTileSide = tesvel::TileSource::MaxSide;
+    if (tile && (width > MaxTileSide || height > MaxTileSide)) {
+        refuse(tr("A seamless tile is at most %1x%2.").arg(MaxTileSide).arg(MaxTileSide));
+        return;
+    }
     if (const auto problem = tesvel::formats::sizeProblem({width, height, *format})) {
         refuse(QString::fromStdString(*problem));
         return;
@@ -145,8 +151,7 @@ void ExportDialog::startExport() {
 
     // A name without a folder goes where the suggestion would.
     const ExportRequest request{
-        QDir(defaultFolder()).absoluteFilePath(typed), width,  height, seeds_,
-        TileBox->isEnabled() && TileBox->isChecked(),  *format};
+        QDir(defaultFolder()).absoluteFilePath(typed), width, height, seeds_, tile, *format};
     Fields->setEnabled(false);
     ButtonBox->button(QDialogButtonBox::Ok)->setEnabled(false);
     progress_ = new QProgressDialog(tr("Preparing the picture…"), tr("Cancel"), 0, 1000, this);

@@ -79,10 +79,20 @@ Result writeFrom(const Source& source, const ExportRequest& request, std::stop_t
                 .arg(displayName(request.fileName), QString::fromStdString(written.reason()))};
 }
 
+// A failed export's sentence, made where memory may have run out: when even the sentence
+// cannot be made, a fixed one stands in, so that nothing escapes the worker.
+template <typename Sentence>
+Result failure(const Sentence& sentence) noexcept {
+    try {
+        return {ExportJob::Failed, sentence()};
+    } catch (...) {
+        return {ExportJob::Failed, QStringLiteral("Not enough memory to export the image.")};
+    }
+}
+
 // Everything the worker does; no exception leaves it.
 Result runExport(const ExportRequest& request, std::stop_token stop, Throttle& onPrepare,
                  Throttle& onRows) noexcept {
-    const QString size = QStringLiteral("%1x%2").arg(request.width).arg(request.height);
     try {
         const int threads = QThread::idealThreadCount();
         const auto prepared = [&onPrepare](double fraction) {
@@ -99,14 +109,19 @@ Result runExport(const ExportRequest& request, std::stop_token stop, Throttle& o
     } catch (const tesvel::ImageSource::Stopped&) {
         return {ExportJob::Cancelled, {}};
     } catch (const std::bad_alloc&) {
-        return {ExportJob::Failed, QStringLiteral("Not enough memory for a %1 image.").arg(size)};
-    } catch (const std::exception& failure) {
-        return {ExportJob::Failed,
-                QStringLiteral("Cannot export %1: %2.")
-                    .arg(displayName(request.fileName), QString::fromUtf8(failure.what()))};
+        return failure([&] {
+            return QStringLiteral("Not enough memory for a %1x%2 image.")
+                .arg(request.width)
+                .arg(request.height);
+        });
+    } catch (const std::exception& problem) {
+        return failure([&] {
+            return QStringLiteral("Cannot export %1: %2.")
+                .arg(displayName(request.fileName), QString::fromUtf8(problem.what()));
+        });
     } catch (...) {
-        return {ExportJob::Failed,
-                QStringLiteral("Cannot export %1.").arg(displayName(request.fileName))};
+        return failure(
+            [&] { return QStringLiteral("Cannot export %1.").arg(displayName(request.fileName)); });
     }
 }
 

@@ -12,12 +12,12 @@
 #include <QMenu>
 #include <QScreen>
 #include <QShortcut>
-#include <QStringList>
 
 #include <algorithm>
 #include <chrono>
 #include <memory>
 #include <new>
+#include <string>
 #include <utility>
 
 #include <pwd.h>
@@ -66,12 +66,6 @@ void keepInsideScreen(QWidget& window) {
     const int y =
         std::clamp(frame.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height()));
     window.move(x, y);
-}
-
-// A colour as tesvel-render takes it, quoted for the shell, where # would begin a comment.
-QString colourArgument(tesvel::ColorValue color) {
-    return QString::asprintf("'#%02x%02x%02x'", tesvel::channel(color, 0),
-                             tesvel::channel(color, 1), tesvel::channel(color, 2));
 }
 
 }  // namespace
@@ -194,14 +188,10 @@ void TForm1::CopyImage() {
 
 void TForm1::CopyColours() {
     dispatch([this] {
-        const tesvel::SeedColors c = pictureColors();
-        QStringList words{QStringLiteral("tesvel-render"), QStringLiteral("-s"),
-                          QStringLiteral("200x100")};
-        for (const tesvel::ColorValue color :
-             {c.UL, c.UC, c.UR, c.CL, c.CC, c.CR, c.DL, c.DC, c.DR}) {
-            words << colourArgument(color);
-        }
-        QGuiApplication::clipboard()->setText(words.join(QLatin1Char(' ')));
+        const std::string colours =
+            tesvel::seedArguments(pictureColors(), tesvel::ColourSpelling::QuotedHash);
+        QGuiApplication::clipboard()->setText(QStringLiteral("tesvel-render -s 200x100 ") +
+                                              QString::fromStdString(colours));
     });
 }
 

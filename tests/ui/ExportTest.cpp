@@ -6,21 +6,21 @@
 #include "tests/support/TinyDisk.h"
 #include "ui/ExportDialog.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
 #include <QThread>
-#include <QTimer>
 #include <QToolTip>
 
+#include <atomic>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -30,16 +30,6 @@ namespace {
 using tesvel::rgb;
 using tesvel::SeedColors;
 using tesvel::formats::Format;
-
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // The engine's own bytes for an image, made in memory on one thread.
 template <typename Source>
@@ -66,11 +56,9 @@ QByteArray rendererBytes(int width, int height, const SeedColors& s, Format form
     QStringList arguments{"-s",       QStringLiteral("%1x%2").arg(width).arg(height),
                           "--format", format == Format::Png ? "png" : "bmp",
                           "-o",       "-"};
-    arguments << options;
-    for (const tesvel::ColorValue color : {s.UL, s.UC, s.UR, s.CL, s.CC, s.CR, s.DL, s.DC, s.DR}) {
-        arguments << QString::asprintf("%02x%02x%02x", tesvel::channel(color, 0),
-                                       tesvel::channel(color, 1), tesvel::channel(color, 2));
-    }
+    arguments << options
+              << QString::fromStdString(tesvel::seedArguments(s, tesvel::ColourSpelling::Bare))
+                     .split(' ');
     QProcess renderer;
     renderer.start(TESVEL_RENDER_BINARY, arguments);
     EXPECT_TRUE(renderer.waitForFinished(60'000));
@@ -117,23 +105,15 @@ protected:
     // Presses Enter in the file name field and waits until the export has ended, answering the
     // message box it shows, if any.
     static std::optional<Box> exportNow(ExportDialog& dialog) {
-        std::optional<Box> box;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                box = Box{shown->windowTitle(), shown->text()};
-                shown->accept();
-            }
+        return catchBox([&] {
+            QTest::keyClick(dialog.FileNameEdit, Qt::Key_Return);
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    const QWidget* modal = QApplication::activeModalWidget();
+                    return idle(dialog) && (modal == nullptr || !modal->inherits("QMessageBox"));
+                },
+                60'000));
         });
-        poll.start(10);
-        QTest::keyClick(dialog.FileNameEdit, Qt::Key_Return);
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                const QWidget* modal = QApplication::activeModalWidget();
-                return idle(dialog) && (modal == nullptr || !modal->inherits("QMessageBox"));
-            },
-            60'000));
-        return box;
     }
 
     void expectNothingIn(const QString& folder) {
@@ -400,6 +380,42 @@ TEST_F(ExportTest, SeamlessTileIsOfferedOnlyForRepeatingColoursAndWritesTheTile)
     EXPECT_EQ(bytes, engineBytes<tesvel::TileSource>(256, 128, tile, Format::Png));
     EXPECT_EQ(bytes, rendererBytes(256, 128, tile, Format::Png, {"--tileable"}));
     EXPECT_NE(bytes, engineBytes<tesvel::ImageSource>(256, 128, tile, Format::Png));
+}
+
+// Refused as the command line refuses it, before the export starts and fails; the largest side
+// itself is a tile.
+TEST_F(ExportTest, ATileWiderOrTallerThanTheLargestIsRefusedBeforeItStarts) {
+    randomGenerator().seed(3);
+    click(form().SpeedButton5);
+    click(form().SpeedButton1);
+    ASSERT_TRUE(tesvel::seedsRepeat(swatchColors()));
+    std::atomic<int> started{0};
+    const QString largest = pictures() + "/largest.png";
+    inDialog([&](ExportDialog& dialog) {
+        QObject::connect(
+            dialog.findChild<ExportJob*>(), &ExportJob::finished, &dialog, [&] { ++started; },
+            Qt::DirectConnection);
+        QTest::keyClick(dialog.TileBox, Qt::Key_Space);
+        ASSERT_TRUE(dialog.TileBox->isChecked());
+        for (const auto& [width, height] : {std::pair{65535, 2}, std::pair{2, 65535}}) {
+            SCOPED_TRACE(testing::Message() << width << "x" << height);
+            fill(dialog, width, height, pictures() + "/tile.png");
+            const std::optional<Box> box = exportNow(dialog);
+            ASSERT_TRUE(box.has_value());
+            EXPECT_EQ(box->text.toStdString(), "A seamless tile is at most 65534x65534.");
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_EQ(started, 0);
+        }
+        fill(dialog, 65534, 2, largest);
+        const std::optional<Box> box = exportNow(dialog);
+        EXPECT_FALSE(box.has_value()) << box.value_or(Box{}).text.toStdString();
+        if (dialog.isVisible()) {
+            ADD_FAILURE() << "the largest tile was not written";
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        }
+    });
+    EXPECT_EQ(QDir(pictures()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"largest.png"});
 }
 
 TEST_F(ExportTest, BrowseFillsInTheChosenName) {

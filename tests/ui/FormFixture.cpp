@@ -3,6 +3,7 @@
 #include "ui/ExportDialog.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMessageBox>
 #include <QSettings>
 #include <QTest>
@@ -93,4 +94,14 @@ std::optional<Box> catchBox(const std::function<void()>& action) {
     poll.start(10);
     action();
     return box;
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }

@@ -4,6 +4,7 @@
 #include "ui/RGB_Colo.h"
 #include "ui/framework/TApplication.h"
 
+#include <QByteArray>
 #include <QPoint>
 #include <QString>
 #include <QTemporaryDir>
@@ -37,6 +38,11 @@ bool whenModal(const std::function<void(Window&)>& steps, const std::function<vo
     return whenModal([](QWidget* w) { return qobject_cast<Window*>(w) != nullptr; },
                      [&](QWidget& w) { steps(*qobject_cast<Window*>(&w)); }, action);
 }
+
+// The whole of a file; empty when it cannot be read.
+QByteArray readAll(const QString& path);
+// Makes a file hold exactly `bytes`; whether it does.
+bool writeAll(const QString& path, const QByteArray& bytes);
 
 // Does `action` and answers the message box it opens with OK; nullopt if none opened.
 std::optional<Box> catchBox(const std::function<void()>& action);

@@ -7,13 +7,18 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <signal.h>
 
 namespace {
 
@@ -62,6 +67,51 @@ INSTANTIATE_TEST_SUITE_P(
                                "",
                                "tesvel: cannot write to standard output: No space left on "
                                "device\n"}));
+
+// The signals a process catches, as the kernel shows them: bit N - 1 for signal N.
+std::uint64_t caughtSignals(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return 0;
+    }
+    // Read whole: the kernel gives the file no size, so atEnd() would hold from the start.
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:")) {
+            return line.mid(7).trimmed().toULongLong(nullptr, 16);
+        }
+    }
+    return 0;
+}
+
+// Whatever ends the window while it exports must not leave the export's hidden file behind, so
+// the window catches those signals; it still dies of the signal, as whoever sent it expects.
+TEST(SignalTest, TheSignalsThatEndTheWindowAreCaughtAndStillEndIt) {
+    std::uint64_t wanted = 0;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        wanted |= std::uint64_t{1} << (signal - 1);
+    }
+    const QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("HOME", home.path());
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    // An ignored signal stays ignored; the test's own may be, when run in the background.
+    program.setChildProcessModifier([] {
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            ::signal(signal, SIG_DFL);
+        }
+    });
+    program.start(TESVEL_BINARY, QStringList{});
+    ASSERT_TRUE(program.waitForStarted(30'000));
+    const bool caught = QTest::qWaitFor(
+        [&] { return (caughtSignals(program.processId()) & wanted) == wanted; }, 60'000);
+    EXPECT_TRUE(caught) << std::hex << caughtSignals(program.processId());
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(30'000));
+    EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
+}
 
 // The value of a key in the built desktop entry.
 QString desktopEntry(const QString& key) {

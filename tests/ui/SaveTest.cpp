@@ -17,16 +17,6 @@ namespace {
 using tesvel::test::TinyDisk;
 using tesvel::test::UnprivilegedScope;
 
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 class SaveTest : public FormFixture {
 protected:
     QString target() const { return tempBmpPath(); }

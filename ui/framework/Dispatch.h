@@ -1,5 +1,7 @@
 #pragma once
 
+#include <exception>
+#include <new>
 #include <utility>
 
 // Shows a failure that ended a handler; the application object decides how (TApplication.cpp).
