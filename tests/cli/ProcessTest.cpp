@@ -114,8 +114,9 @@ TEST_F(ProcessTest, ImagesUnderAMebipixelTakeOneThreadWhateverIsAsked) {
     EXPECT_EQ(mostThreadsWhileWriting(folder_, {"-s", "1023x1024", "--threads", "1000"}), 1);
     const int larger =
         mostThreadsWhileWriting(folder_, with({"-s", "1024x1024", "--threads", "4"}, Streamed));
+    // No upper bound on the threads seen: oneTBB's limit caps the workers active at once, not
+    // the threads it has started, and a busy machine showed more threads than asked for.
     EXPECT_GE(larger, 2) << "a mebipixel may take more";
-    EXPECT_LE(larger, 4) << "never more than asked";
 }
 
 // Under each address-space limit, on each thread count and format: the image as it is without
