@@ -1,5 +1,7 @@
 #include "cli/Threads.h"
 
+#include "generation/StreamRender.h"
+
 #include <oneapi/tbb/global_control.h>
 
 #include <algorithm>
@@ -35,13 +37,14 @@ std::optional<std::uint64_t> limitOf(int resource) {
 }
 
 // What one thread holds while it works on bands of rows: the parent rows it rebuilds (two for
-// each halving of the height), and two bands in flight, each about a mebibyte of pixels (at
-// least 16 rows) with twice that for its filtered and encoded bytes.
+// each halving of the height), and two bands in flight, each with twice its pixels for its
+// filtered and encoded bytes.
 std::uint64_t bandMemory(const Job& job) {
-    const auto rowBytes = static_cast<std::uint64_t>(job.width) * 4;
+    const auto rowBytes = static_cast<std::uint64_t>(job.width) * sizeof(ColorValue);
     const auto halvings =
         static_cast<std::uint64_t>(std::bit_width(static_cast<unsigned>(job.height)));
-    return (2 * halvings + 2) * rowBytes + 2 * 3 * std::max(rowBytes * 16, MiB);
+    return (2 * halvings + 2) * rowBytes +
+           2 * 3 * static_cast<std::uint64_t>(bandRows(job.width)) * rowBytes;
 }
 
 }  // namespace
