@@ -71,18 +71,6 @@ std::optional<std::uint64_t> spareAddressSpace() {
     return std::min(left(total, pages[0] * page), left(data, pages[5] * page));
 }
 
-bool mayNeedRaster(const SeedColors& s) {
-    for (std::size_t c = 0; c < ChannelShift.size(); ++c) {
-        const bool everywhere =
-            std::ranges::all_of(std::array{s.UL, s.UC, s.UR, s.CL, s.CC, s.CR, s.DL, s.DC, s.DR},
-                                [c](ColorValue color) { return channel(color, c) != 0; });
-        if (everywhere) {
-            return false;
-        }
-    }
-    return true;
-}
-
 ThreadPlan planThreads(int wanted, const Job& job, std::optional<std::uint64_t> spare) {
     const int useful =
         static_cast<std::int64_t>(job.width) * job.height < SmallPixels ? 1 : std::max(1, wanted);
@@ -90,7 +78,7 @@ ThreadPlan planThreads(int wanted, const Job& job, std::optional<std::uint64_t> 
         return {useful, true};
     }
     const std::uint64_t raster =
-        job.mayNeedRaster ? static_cast<std::uint64_t>(job.width) * job.height * 4 : 0;
+        job.mayHoldRaster ? static_cast<std::uint64_t>(job.width) * job.height * 4 : 0;
     const std::uint64_t first = Fixed + raster + bandMemory(job);
     if (*spare < first) {
         return {1, false};

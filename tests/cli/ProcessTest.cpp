@@ -120,16 +120,20 @@ TEST_F(ProcessTest, ImagesUnderAMebipixelTakeOneThreadWhateverIsAsked) {
 
 // Under each address-space limit, on each thread count and format: the image as it is without
 // a limit, or the one line about memory with nothing left behind; never a signal.
+constexpr const char* LimitSize = "3000x3000";
+
 struct LimitCase {
     std::uint64_t mebibytes;
     std::string threads;
     std::string format;
     bool streamed;
+    std::string size = LimitSize;
+    std::uint64_t enough = 512;  // the limit from which the image must be written
 };
 
 void PrintTo(const LimitCase& c, std::ostream* out) {
-    *out << c.mebibytes << " MiB, " << c.threads << " threads, " << c.format << ", "
-         << (c.streamed ? "streamed" : "whole raster");
+    *out << c.size << " under " << c.mebibytes << " MiB, " << c.threads << " threads, " << c.format
+         << ", " << (c.streamed ? "streamed" : "whole raster");
 }
 
 class LimitTest : public testing::TestWithParam<LimitCase> {
@@ -151,15 +155,13 @@ protected:
     const fs::path& folder_ = temporary_.path();
 };
 
-constexpr const char* LimitSize = "3000x3000";
-
 TEST_P(LimitTest, WritesTheImageOrSaysThereIsNotEnoughMemory) {
     if (AddressSanitizer) {
         GTEST_SKIP() << "the address sanitizer reserves terabytes and cannot start under a limit";
     }
     const LimitCase& c = GetParam();
     const std::vector<std::string> image =
-        with({"-s", LimitSize, "--format", c.format}, c.streamed ? Streamed : Blackish);
+        with({"-s", c.size, "--format", c.format}, c.streamed ? Streamed : Blackish);
     const std::string& expected = unlimited(image);
     const std::string name = "out." + c.format;
     const Finished run = test::runRenderer(
@@ -174,11 +176,10 @@ TEST_P(LimitTest, WritesTheImageOrSaysThereIsNotEnoughMemory) {
         EXPECT_TRUE(test::contentOf(folder_ / name) == expected) << "the image as without a limit";
     } else {
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(run.error,
-                  std::string("tesvel-render: not enough memory for a ") + LimitSize + " image\n");
+        EXPECT_EQ(run.error, "tesvel-render: not enough memory for a " + c.size + " image\n");
         EXPECT_TRUE(namesIn(folder_).empty()) << "no file and no temporary";
     }
-    if (c.mebibytes >= 512) {
+    if (c.mebibytes >= c.enough) {
         EXPECT_EQ(run.exitCode, 0) << "this much is enough";
     }
     if (c.mebibytes <= 16) {
@@ -194,6 +195,15 @@ std::vector<LimitCase> limitCases() {
                 for (const bool streamed : {true, false}) {
                     cases.push_back({mebibytes, threads, format, streamed});
                 }
+            }
+        }
+    }
+    // Past the raster's limit, seeds that need the check stream in little memory: no raster
+    // is counted that could never be made.
+    for (const std::uint64_t mebibytes : {64, 100}) {
+        for (const std::string threads : {"1", "15"}) {
+            for (const std::string format : {"bmp", "png"}) {
+                cases.push_back({mebibytes, threads, format, true, "20000x2000", 64});
             }
         }
     }
