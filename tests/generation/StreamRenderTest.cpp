@@ -289,6 +289,24 @@ TEST(StreamRenderTest, RefusesSidesPastItsLimitAndRowsOutsideTheImage) {
         EXPECT_THROW(source.rows(0, -1, out), std::invalid_argument);
         EXPECT_THROW(source.rows(0, 3, std::span(out).first(29)), std::invalid_argument);
     }
+    struct Refused {
+        int first;
+        int count;
+        const char* message;
+    };
+    for (const Refused& r : {Refused{10, 11, "rows 10 to 20 are outside an image of 20 rows"},
+                             Refused{-2, 3, "rows -2 to 0 are outside an image of 20 rows"},
+                             Refused{20, 1, "row 20 is outside an image of 20 rows"},
+                             Refused{21, 0, "row 21 is outside an image of 20 rows"},
+                             Refused{0, -1, "a band of -1 rows"}}) {
+        std::vector<ColorValue> out(10 * 20);
+        try {
+            checkBand(r.first, r.count, 10, 20, out.size());
+            ADD_FAILURE() << r.message;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_STREQ(e.what(), r.message);
+        }
+    }
 }
 
 constexpr ColorValue Red1 = rgb(1, 0, 0);
