@@ -236,11 +236,57 @@ TEST_F(ProcessTest, ASignalRemovesTheTemporaryAndEndsTheProcessWithThatSignal) {
     }
 }
 
+// Whether the process holds the file open for writing: the one the test reads it with is open
+// for reading only, and the child holds that too until it starts the program.
+bool writing(pid_t pid, const fs::path& file) {
+    const std::string process = "/proc/" + std::to_string(pid);
+    std::error_code gone;
+    for (const fs::directory_entry& fd : fs::directory_iterator(process + "/fd", gone)) {
+        if (fs::read_symlink(fd.path(), gone) != file) {
+            continue;
+        }
+        std::ifstream info(process + "/fdinfo/" + fd.path().filename().string());
+        std::string field;
+        int flags = 0;
+        while (info >> field && field != "flags:") {
+        }
+        if (info >> std::oct >> flags && (flags & O_ACCMODE) == O_WRONLY) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Writing straight into a FIFO, it makes no file of its own. It opens the FIFO only after its
+// handlers are in place, so the signal meets them rather than the default action.
 TEST_F(ProcessTest, ASignalBeforeAnyFileEndsItWithThatSignalToo) {
-    const test::Running running = test::startRenderer(folder_, {"-s", "4000x4000", "-o", "a.png"});
-    kill(running.pid, SIGTERM);
-    EXPECT_EQ(test::finish(running).signal, SIGTERM);
-    EXPECT_TRUE(namesIn(folder_).empty());
+    const fs::path fifo = folder_ / "pipe.png";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Never read: the writer waits on the full FIFO until the signal comes.
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const test::Running running =
+        test::startRenderer(folder_, with({"-s", "4000x4000", "-o", "pipe.png"}, Streamed));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool opened = false;
+    while (!opened && !ended(running.pid) && std::chrono::steady_clock::now() < deadline) {
+        opened = writing(running.pid, fs::canonical(fifo));
+        std::this_thread::yield();
+    }
+    EXPECT_TRUE(opened) << "it opened the FIFO";
+    kill(running.pid, opened ? SIGTERM : SIGKILL);
+    // One that lives on after the signal fails the test within half a minute instead of
+    // hanging it.
+    while (!ended(running.pid) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!ended(running.pid)) {
+        ADD_FAILURE() << "the signal did not end it";
+        kill(running.pid, SIGKILL);
+    }
+    const Finished run = test::finish(running);
+    close(reader);
+    EXPECT_EQ(run.signal, SIGTERM) << run.error;
+    EXPECT_EQ(namesIn(folder_), std::set<std::string>{"pipe.png"});
 }
 
 }  // namespace
