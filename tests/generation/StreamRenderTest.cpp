@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <random>
 #include <stop_token>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -458,6 +460,7 @@ TEST(ImageSourceTest, ReportsRisingProgressFromOneThreadAtATimeAndEndsAtOne) {
             const bool another = inside.fetch_add(1) != 0;
             overlapped = overlapped || another;
             reports.push_back(fraction);
+            std::this_thread::sleep_for(std::chrono::microseconds(100));  // room to overlap
             inside.fetch_sub(1);
         });
         EXPECT_FALSE(overlapped);
