@@ -3,6 +3,7 @@
 #include "generation/StreamRender.h"
 
 #include <oneapi/tbb/global_control.h>
+#include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
 #include <array>
@@ -92,6 +93,7 @@ ThreadPlan planThreads(int wanted, const Job& job, std::optional<std::uint64_t> 
 struct ThreadSettings::Controls {
     oneapi::tbb::global_control parallelism;
     oneapi::tbb::global_control stack;
+    oneapi::tbb::task_arena arena;
 };
 
 ThreadSettings::ThreadSettings(int threads, bool limited) {
@@ -101,9 +103,14 @@ ThreadSettings::ThreadSettings(int threads, bool limited) {
     using oneapi::tbb::global_control;
     controls_.reset(
         new Controls{{global_control::max_allowed_parallelism, static_cast<std::size_t>(threads)},
-                     {global_control::thread_stack_size, static_cast<std::size_t>(WorkerStack)}});
+                     {global_control::thread_stack_size, static_cast<std::size_t>(WorkerStack)},
+                     oneapi::tbb::task_arena(threads)});
 }
 
 ThreadSettings::~ThreadSettings() = default;
+
+void ThreadSettings::run(const std::function<void()>& work) const {
+    controls_->arena.execute(work);
+}
 
 }  // namespace tesvel::cli

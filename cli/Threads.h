@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -39,6 +40,10 @@ public:
     ThreadSettings(int threads, bool limited);
     ~ThreadSettings();
     ThreadSettings(const ThreadSettings&) = delete;
+
+    // Runs work in one arena of the planned threads, which every stage of the job then shares.
+    void run(const std::function<void()>& work) const;
+
     ThreadSettings& operator=(const ThreadSettings&) = delete;
 
 private:

@@ -182,7 +182,9 @@ int main(int argc, char** argv) {
     }
     try {
         const ThreadSettings settings(plan.threads, spare.has_value());
-        return render(options, seeds, plan.threads);
+        int code = 0;
+        settings.run([&] { code = render(options, seeds, plan.threads); });
+        return code;
     } catch (const std::bad_alloc&) {
         return failure("not enough memory for a " + size(options) + " image");
     } catch (const ImageSource::NeedsRaster& error) {

@@ -1,9 +1,9 @@
 #include "formats/BandPipeline.h"
 
+#include "generation/Arena.h"
 #include "generation/StreamRender.h"
 
 #include <oneapi/tbb/parallel_pipeline.h>
-#include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
 #include <atomic>
@@ -99,7 +99,7 @@ bool runBands(const BandSteps& steps, const ByteSink& sink, int threads) {
     }
     using oneapi::tbb::filter_mode;
     using oneapi::tbb::make_filter;
-    oneapi::tbb::task_arena(threads).execute([&] {
+    onThreads(threads, [&] {
         oneapi::tbb::parallel_pipeline(
             inFlight, make_filter<void, Job>(filter_mode::serial_in_order,
                                              [&](oneapi::tbb::flow_control& control) {

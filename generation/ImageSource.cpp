@@ -1,5 +1,6 @@
 #include "generation/ImageSource.h"
 
+#include "generation/Arena.h"
 #include "generation/RowMaker.h"
 #include "generation/Subdivide.h"
 
@@ -7,7 +8,6 @@
 #include <oneapi/tbb/enumerable_thread_specific.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/partitioner.h>
-#include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
 #include <atomic>
@@ -96,7 +96,7 @@ bool blackAppears(const RowStreamer& streamer, int threads, const std::stop_toke
                         bands);
         }
     };
-    oneapi::tbb::task_arena(threads).execute([&] {
+    onThreads(threads, [&] {
         oneapi::tbb::parallel_for(oneapi::tbb::blocked_range<int>(0, bands, 1), check,
                                   oneapi::tbb::simple_partitioner());
     });
