@@ -71,7 +71,8 @@ int render(const Options& options, const SeedColors& seeds, int threads) {
     }
     constexpr std::int64_t Steps = 1000;
     // The preparation's fraction so far, and where the bar's stage began: each stage's bar
-    // runs from 0 to 100 %. The fraction only rises, so it is past stageFrom, below 1.
+    // runs from 0 to 100 %. Fractions only rise, so any reported in a stage is past stageFrom,
+    // which is then below 1.
     double reached = 0;
     double stageFrom = 0;
     const Rows rows(
