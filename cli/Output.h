@@ -7,7 +7,7 @@
 
 namespace tesvel::cli {
 
-// Writes the image the source's rows make, in the spec's format, to the output file, or as it
+// Writes the image the source's rows make, in the image's format, to the output file, or as it
 // is to the descriptor that "-", /dev/stdout, /dev/stderr or /dev/fd/N names; made and encoded
 // on up to `threads` threads, reporting the rows written. The file is written safely: a failure
 // leaves an older file as it was. Returns the system's reason on failure.

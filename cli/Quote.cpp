@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 
 namespace tesvel::cli {
 
@@ -51,6 +52,24 @@ std::string shellQuoted(std::string_view text) {
         }
     }
     return result + "'";
+}
+
+std::string phrase(std::string sentence) {
+    if (!sentence.empty() && sentence.back() == '.') {
+        sentence.pop_back();
+    }
+    if (sentence.empty()) {
+        return sentence;
+    }
+    const auto firstWord = sentence.begin() + static_cast<std::ptrdiff_t>(
+                                                  std::min(sentence.find(' '), sentence.size()));
+    const bool capitals = std::any_of(sentence.begin() + 1, firstWord, [](char c) {
+        return std::isupper(static_cast<unsigned char>(c)) != 0;
+    });
+    if (!capitals) {
+        sentence[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(sentence[0])));
+    }
+    return sentence;
 }
 
 }  // namespace tesvel::cli

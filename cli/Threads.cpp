@@ -1,6 +1,9 @@
 #include "cli/Threads.h"
 
+#include "generation/StreamRender.h"
+
 #include <oneapi/tbb/global_control.h>
+#include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
 #include <array>
@@ -35,13 +38,14 @@ std::optional<std::uint64_t> limitOf(int resource) {
 }
 
 // What one thread holds while it works on bands of rows: the parent rows it rebuilds (two for
-// each halving of the height), and two bands in flight, each about a mebibyte of pixels (at
-// least 16 rows) with twice that for its filtered and encoded bytes.
+// each halving of the height), and two bands in flight, each with twice its pixels for its
+// filtered and encoded bytes.
 std::uint64_t bandMemory(const Job& job) {
-    const auto rowBytes = static_cast<std::uint64_t>(job.width) * 4;
+    const auto rowBytes = static_cast<std::uint64_t>(job.width) * sizeof(ColorValue);
     const auto halvings =
         static_cast<std::uint64_t>(std::bit_width(static_cast<unsigned>(job.height)));
-    return (2 * halvings + 2) * rowBytes + 2 * 3 * std::max(rowBytes * 16, MiB);
+    return (2 * halvings + 2) * rowBytes +
+           2 * 3 * static_cast<std::uint64_t>(bandRows(job.width)) * rowBytes;
 }
 
 }  // namespace
@@ -68,18 +72,6 @@ std::optional<std::uint64_t> spareAddressSpace() {
     return std::min(left(total, pages[0] * page), left(data, pages[5] * page));
 }
 
-bool mayNeedRaster(const SeedColors& s) {
-    for (std::size_t c = 0; c < ChannelShift.size(); ++c) {
-        const bool everywhere =
-            std::ranges::all_of(std::array{s.UL, s.UC, s.UR, s.CL, s.CC, s.CR, s.DL, s.DC, s.DR},
-                                [c](ColorValue color) { return channel(color, c) != 0; });
-        if (everywhere) {
-            return false;
-        }
-    }
-    return true;
-}
-
 ThreadPlan planThreads(int wanted, const Job& job, std::optional<std::uint64_t> spare) {
     const int useful =
         static_cast<std::int64_t>(job.width) * job.height < SmallPixels ? 1 : std::max(1, wanted);
@@ -87,7 +79,7 @@ ThreadPlan planThreads(int wanted, const Job& job, std::optional<std::uint64_t> 
         return {useful, true};
     }
     const std::uint64_t raster =
-        job.mayNeedRaster ? static_cast<std::uint64_t>(job.width) * job.height * 4 : 0;
+        job.mayHoldRaster ? static_cast<std::uint64_t>(job.width) * job.height * 4 : 0;
     const std::uint64_t first = Fixed + raster + bandMemory(job);
     if (*spare < first) {
         return {1, false};
@@ -101,6 +93,7 @@ ThreadPlan planThreads(int wanted, const Job& job, std::optional<std::uint64_t> 
 struct ThreadSettings::Controls {
     oneapi::tbb::global_control parallelism;
     oneapi::tbb::global_control stack;
+    oneapi::tbb::task_arena arena;
 };
 
 ThreadSettings::ThreadSettings(int threads, bool limited) {
@@ -110,9 +103,14 @@ ThreadSettings::ThreadSettings(int threads, bool limited) {
     using oneapi::tbb::global_control;
     controls_.reset(
         new Controls{{global_control::max_allowed_parallelism, static_cast<std::size_t>(threads)},
-                     {global_control::thread_stack_size, static_cast<std::size_t>(WorkerStack)}});
+                     {global_control::thread_stack_size, static_cast<std::size_t>(WorkerStack)},
+                     oneapi::tbb::task_arena(threads)});
 }
 
 ThreadSettings::~ThreadSettings() = default;
+
+void ThreadSettings::run(const std::function<void()>& work) const {
+    controls_->arena.execute(work);
+}
 
 }  // namespace tesvel::cli

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "generation/Seeds.h"
-
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -12,15 +11,11 @@ namespace tesvel::cli {
 // leave beside what it holds now; nullopt when neither is limited.
 std::optional<std::uint64_t> spareAddressSpace();
 
-// Whether rendering these seeds may need the whole raster: unless some channel is at least 1
-// at all nine points, a mean can come out black.
-bool mayNeedRaster(const SeedColors& seeds);
-
 // The image, as the thread count sees it.
 struct Job {
     int width;
     int height;
-    bool mayNeedRaster;
+    bool mayHoldRaster;  // its pixels may be held whole
 };
 
 struct ThreadPlan {
@@ -45,6 +40,10 @@ public:
     ThreadSettings(int threads, bool limited);
     ~ThreadSettings();
     ThreadSettings(const ThreadSettings&) = delete;
+
+    // Runs work in one arena of the planned threads, which every stage of the job then shares.
+    void run(const std::function<void()>& work) const;
+
     ThreadSettings& operator=(const ThreadSettings&) = delete;
 
 private:

@@ -4,21 +4,18 @@
 #include "cli/Processors.h"
 #include "cli/Progress.h"
 #include "cli/Quote.h"
+#include "cli/Rows.h"
 #include "cli/Threads.h"
 #include "fileio/Interrupt.h"
 #include "generation/ImageSource.h"
 #include "generation/Presets.h"
 #include "generation/Tile.h"
 
-#include <algorithm>
-#include <array>
-#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <new>
 #include <optional>
-#include <stop_token>
 #include <string>
 
 #include <unistd.h>
@@ -64,58 +61,6 @@ std::string target(const std::string& output) {
     return output == "-" ? "to standard output" : shellQuoted(output);
 }
 
-// A sentence from the engine or the formats as the rest of a one-line message: its first word
-// in lower case unless it is a name in capitals, such as BMP.
-std::string phrase(std::string sentence) {
-    if (!sentence.empty() && sentence.back() == '.') {
-        sentence.pop_back();
-    }
-    if (sentence.empty()) {
-        return sentence;
-    }
-    const auto firstWord = sentence.begin() + static_cast<std::ptrdiff_t>(
-                                                  std::min(sentence.find(' '), sentence.size()));
-    const bool capitals = std::any_of(sentence.begin() + 1, firstWord, [](char c) {
-        return std::isupper(static_cast<unsigned char>(c)) != 0;
-    });
-    if (!capitals) {
-        sentence[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(sentence[0])));
-    }
-    return sentence;
-}
-
-// The image's rows, from the exact image or, for a tile, from the one a pixel larger each way.
-class Rows {
-public:
-    Rows(const Options& options, const SeedColors& seeds, int threads,
-         const std::function<void(double)>& onPrepare) {
-        if (options.tileable) {
-            tile_.emplace(options.width, options.height, seeds, threads, std::stop_token{},
-                          onPrepare);
-        } else {
-            image_.emplace(options.width, options.height, seeds, threads, std::stop_token{},
-                           onPrepare);
-        }
-    }
-
-    // Held whole rather than streamed.
-    bool whole() const { return image_ && !image_->streams(); }
-
-    formats::BandSource source() const {
-        return [this](int first, int count, std::span<ColorValue> out) {
-            if (tile_) {
-                tile_->rows(first, count, out);
-            } else {
-                image_->rows(first, count, out);
-            }
-        };
-    }
-
-private:
-    std::optional<ImageSource> image_;
-    std::optional<TileSource> tile_;
-};
-
 int render(const Options& options, const SeedColors& seeds, int threads) {
     // Drawn from the main thread, and from the preparation's one thread at a time, which the
     // image source orders; the writing reports rows in order, one call at a time.
@@ -125,20 +70,28 @@ int render(const Options& options, const SeedColors& seeds, int threads) {
         bar.emplace(stderr);
     }
     constexpr std::int64_t Steps = 1000;
-    const bool blackSeed =
-        std::ranges::count(std::array{seeds.UL, seeds.UC, seeds.UR, seeds.CL, seeds.CC, seeds.CR,
-                                      seeds.DL, seeds.DC, seeds.DR},
-                           Black) != 0;
-    const Rows rows(options, seeds, threads, [&](double fraction) {
-        if (bar) {
-            if (!bar->running()) {
-                bar->start(blackSeed ? "rendering" : "checking", Steps);
+    // The preparation's fraction so far, and where the bar's stage began: each stage's bar
+    // runs from 0 to 100 %. Fractions only rise, so any reported in a stage is past stageFrom,
+    // which is then below 1.
+    double reached = 0;
+    double stageFrom = 0;
+    const Rows rows(
+        options, seeds, threads,
+        [&](double fraction) {
+            reached = fraction;
+            if (bar && bar->running()) {
+                bar->update(
+                    static_cast<std::int64_t>((fraction - stageFrom) / (1 - stageFrom) * Steps));
             }
-            bar->update(static_cast<std::int64_t>(fraction * Steps));
-        }
-    });
+        },
+        [&](ImageSource::Stage stage) {
+            stageFrom = reached;
+            if (bar) {
+                bar->start(stage == ImageSource::Stage::Checking ? "checking" : "rendering", Steps);
+            }
+        });
     if (bar) {
-        bar->start(rows.whole() || blackSeed ? "writing" : "rendering", options.height);
+        bar->start(rows.streams() ? "rendering" : "writing", options.height);
     }
     const formats::ImageSpec spec{options.width, options.height, options.format,
                                   options.compression};
@@ -218,7 +171,7 @@ int main(int argc, char** argv) {
     const std::optional<std::uint64_t> spare = spareAddressSpace();
     const ThreadPlan plan =
         planThreads(options.threads.value_or(availableProcessors()),
-                    {options.width, options.height, mayNeedRaster(seeds)}, spare);
+                    {options.width, options.height, Rows::mayHoldRaster(options, seeds)}, spare);
     if (!plan.fits) {
         return failure("not enough memory for a " + size(options) + " image");
     }
@@ -230,7 +183,9 @@ int main(int argc, char** argv) {
     }
     try {
         const ThreadSettings settings(plan.threads, spare.has_value());
-        return render(options, seeds, plan.threads);
+        int code = 0;
+        settings.run([&] { code = render(options, seeds, plan.threads); });
+        return code;
     } catch (const std::bad_alloc&) {
         return failure("not enough memory for a " + size(options) + " image");
     } catch (const ImageSource::NeedsRaster& error) {

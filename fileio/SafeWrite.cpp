@@ -172,23 +172,30 @@ std::pair<int, Path> createBeside(const Path& target, mode_t mode) {
     return {-1, {}};
 }
 
-// Opening the file for writing, without truncating it, asks the system whether this user may
-// change it.
+// Asks the system whether this user may change the file, without opening it: an open for
+// writing would tell watchers the file was written before it is.
 bool mayWrite(const Path& path) {
-    Descriptor file(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    return file.valid();
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 // Gives the new file the old one's owner where this user may, else its group where this user
-// may; then its mode, less the set-ID bits where the owner or group could not be kept. The mode
-// comes last: a change of owner clears the set-ID bits, and so does an unprivileged write.
+// may; then its mode, less the set-user-ID bit where the owner could not be kept and the
+// set-group-ID bit where the group could not. The mode comes last: a change of owner clears
+// the set-ID bits, and so does an unprivileged write.
 bool keepOwnerAndMode(int fd, const struct stat& old) {
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 && errno == EPERM) {
+        ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    }
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) {
+        return false;
+    }
     mode_t mode = old.st_mode & 07777;
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-        if (errno != EPERM || ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
-            mode &= ~static_cast<mode_t>(S_ISGID);
-        }
+    if (now.st_uid != old.st_uid) {
         mode &= ~static_cast<mode_t>(S_ISUID);
+    }
+    if (now.st_gid != old.st_gid) {
+        mode &= ~static_cast<mode_t>(S_ISGID);
     }
     return ::fchmod(fd, mode) == 0;
 }

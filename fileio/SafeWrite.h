@@ -47,7 +47,8 @@ enum class FifoWithoutReader { Wait, Refuse };
 //   place only once complete. Replacing a file syncs the new one first, because the old data
 //   is at stake; a new file is not synced, since nothing can be lost.
 // - A replaced file keeps its permission bits and, where this user may give them, its owner
-//   and group; where not, it is this user's and loses the set-user-ID and set-group-ID bits.
+//   and group; an owner not kept is this user and takes the set-user-ID bit with it, a group
+//   not kept is this user's and takes the set-group-ID bit.
 //   Being a new file, it keeps no other hard link, extended attribute or access list.
 // - An existing file that may not be written is refused, even where its folder would allow
 //   replacing it. One that may be written in a folder that allows no new file, or no rename

@@ -1,7 +1,9 @@
 #include "formats/BandPipeline.h"
 
+#include "generation/Arena.h"
+#include "generation/StreamRender.h"
+
 #include <oneapi/tbb/parallel_pipeline.h>
-#include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,11 +13,6 @@ namespace tesvel::formats {
 
 namespace {
 
-// About a mebibyte of pixels a band, and at least 16 rows, since a source may rebuild for each
-// band the rows it depends on. Measured at 4096x4096 (64 rows a band), the deflated bands are
-// within about 1 % of one stream.
-constexpr int BandPixels = 1 << 18;
-constexpr int MinRowsPerBand = 16;
 // The pixels of all bands at once stay within 32 MiB, however wide the image.
 constexpr std::int64_t SlotPixels = std::int64_t{1} << 23;
 
@@ -36,9 +33,8 @@ BandRows BandLayout::band(int index) const noexcept {
     return {first, end - first};
 }
 
-int BandLayout::rowsPerBand(int width) noexcept {
-    return std::max(MinRowsPerBand, BandPixels / width);
-}
+// Measured at 4096x4096 (64 rows a band), the deflated bands are within about 1 % of one stream.
+int BandLayout::rowsPerBand(int width) noexcept { return bandRows(width); }
 
 std::int64_t BandLayout::pixelsPerBand() const noexcept {
     return std::int64_t{std::min(rowsPerBand_, height_)} * width_;
@@ -103,7 +99,7 @@ bool runBands(const BandSteps& steps, const ByteSink& sink, int threads) {
     }
     using oneapi::tbb::filter_mode;
     using oneapi::tbb::make_filter;
-    oneapi::tbb::task_arena(threads).execute([&] {
+    onThreads(threads, [&] {
         oneapi::tbb::parallel_pipeline(
             inFlight, make_filter<void, Job>(filter_mode::serial_in_order,
                                              [&](oneapi::tbb::flow_control& control) {

@@ -1,5 +1,6 @@
 #include "generation/ImageSource.h"
 
+#include "generation/Arena.h"
 #include "generation/RowMaker.h"
 #include "generation/Subdivide.h"
 
@@ -7,7 +8,6 @@
 #include <oneapi/tbb/enumerable_thread_specific.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/partitioner.h>
-#include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
 #include <atomic>
@@ -23,7 +23,16 @@ namespace {
 // Hands the preparation's progress to the caller, rising only, from one thread at a time.
 class Progress {
 public:
-    explicit Progress(const std::function<void(double)>& report) : report_(report) {}
+    Progress(const std::function<void(double)>& report,
+             const std::function<void(ImageSource::Stage)>& tell)
+        : report_(report), tell_(tell) {}
+
+    void begin(ImageSource::Stage stage) {
+        const std::lock_guard lock(mutex_);
+        if (tell_) {
+            tell_(stage);
+        }
+    }
 
     void at(double fraction) {
         const std::lock_guard lock(mutex_);
@@ -42,6 +51,7 @@ public:
 
 private:
     const std::function<void(double)>& report_;
+    const std::function<void(ImageSource::Stage)>& tell_;
     std::mutex mutex_;
     double reached_ = 0;  // guarded by mutex_
 };
@@ -49,6 +59,7 @@ private:
 // Renders every band once, side by side, looking for black; stops at the first black band.
 bool blackAppears(const RowStreamer& streamer, int threads, const std::stop_token& stop,
                   Progress& progress) {
+    progress.begin(ImageSource::Stage::Checking);
     const int height = streamer.height();
     const int band = std::min(bandRows(streamer.width()), height);
     const int bands = (height - 1) / band + 1;
@@ -77,13 +88,15 @@ bool blackAppears(const RowStreamer& streamer, int threads, const std::stop_toke
             // The short last band fills only the front of a buffer another band may have used.
             const auto made = rows.begin() + static_cast<std::ptrdiff_t>(count) * streamer.width();
             if (std::find(rows.begin(), made, Black) != made) {
+                // Not counted, so that the raster's render always has some of the way left.
                 black.store(true, std::memory_order_relaxed);
+                return;
             }
             progress.at(static_cast<double>(done.fetch_add(1, std::memory_order_relaxed) + 1) /
                         bands);
         }
     };
-    oneapi::tbb::task_arena(threads).execute([&] {
+    onThreads(threads, [&] {
         oneapi::tbb::parallel_for(oneapi::tbb::blocked_range<int>(0, bands, 1), check,
                                   oneapi::tbb::simple_partitioner());
     });
@@ -96,6 +109,7 @@ bool blackAppears(const RowStreamer& streamer, int threads, const std::stop_toke
 // The last part of the preparation, from where the check pass left it.
 void renderRaster(Raster& raster, const SeedColors& seeds, const std::stop_token& stop,
                   Progress& progress) {
+    progress.begin(ImageSource::Stage::Rendering);
     const double from = progress.reached();
     const auto steps = static_cast<double>(subdivideSteps(raster.width(), raster.height()));
     std::int32_t count = 0;
@@ -110,9 +124,10 @@ void renderRaster(Raster& raster, const SeedColors& seeds, const std::stop_token
 }  // namespace
 
 ImageSource::ImageSource(int width, int height, const SeedColors& seeds, int threads,
-                         std::stop_token stop, const std::function<void(double)>& onPrepare)
+                         std::stop_token stop, const std::function<void(double)>& onPrepare,
+                         const std::function<void(Stage)>& onStage)
     : width_(width), height_(height), streamer_(std::in_place, width, height, seeds) {
-    Progress progress(onPrepare);
+    Progress progress(onPrepare, onStage);
     const std::array<ColorValue, 9> points = startingPoints(seeds, width, height);
     const bool seedBlack = std::find(points.begin(), points.end(), Black) != points.end();
     if (seedBlack || (!noMeanCanBeBlack(points) &&
@@ -130,6 +145,11 @@ ImageSource::ImageSource(int width, int height, const SeedColors& seeds, int thr
         renderRaster(*raster_, seeds, stop, progress);
     }
     progress.at(1);
+}
+
+bool ImageSource::mayHoldRaster(int width, int height, const SeedColors& seeds) {
+    return Raster::isValidSize(width, height) &&
+           !noMeanCanBeBlack(startingPoints(seeds, width, height));
 }
 
 void ImageSource::rows(int first, int count, std::span<ColorValue> out) const {

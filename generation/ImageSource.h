@@ -27,13 +27,22 @@ public:
         using std::runtime_error::runtime_error;
     };
 
+    // The stages of the preparation: the pass looking for black, the whole raster's render.
+    enum class Stage { Checking, Rendering };
+
     // Does the check pass (and the raster render where needed) on up to `threads` threads.
     // onPrepare, if set, reports the fraction 0..1 of that preparation, rising, and 1 last on
-    // every way; called from one thread at a time. Throws std::invalid_argument for sides
-    // outside 1..RowStreamer::MaxSide, NeedsRaster, Stopped, std::bad_alloc, and whatever
-    // onPrepare throws.
+    // every way; onStage, if set, tells each stage as it begins, before its progress. Both are
+    // called from one thread at a time. Throws std::invalid_argument for sides outside
+    // 1..RowStreamer::MaxSide, NeedsRaster, Stopped, std::bad_alloc, and whatever the two
+    // throw.
     ImageSource(int width, int height, const SeedColors& seeds, int threads,
-                std::stop_token stop = {}, const std::function<void(double)>& onPrepare = {});
+                std::stop_token stop = {}, const std::function<void(double)>& onPrepare = {},
+                const std::function<void(Stage)>& onStage = {});
+
+    // Whether such an image may be held as a whole raster: where a mean can come out black and
+    // the raster can be made. False means it surely streams (or is refused).
+    static bool mayHoldRaster(int width, int height, const SeedColors& seeds);
 
     int width() const noexcept { return width_; }
     int height() const noexcept { return height_; }

@@ -166,10 +166,15 @@ void RowStreamer::descend(const Band& band, int a, int b, std::size_t depth, con
 }
 
 void checkBand(int first, int count, int width, int height, std::size_t outSize) {
-    if (first < 0 || count < 0 || first > height - count) {
-        throw std::invalid_argument("rows " + std::to_string(first) + " to " +
-                                    std::to_string(static_cast<long>(first) + count) +
-                                    " are outside an image of " + std::to_string(height) + " rows");
+    if (count < 0) {
+        throw std::invalid_argument("a band of " + std::to_string(count) + " rows");
+    }
+    if (first < 0 || first > height - count) {
+        const long last = static_cast<long>(first) + std::max(count, 1) - 1;
+        throw std::invalid_argument((last == first ? "row " + std::to_string(first) + " is"
+                                                   : "rows " + std::to_string(first) + " to " +
+                                                         std::to_string(last) + " are") +
+                                    " outside an image of " + std::to_string(height) + " rows");
     }
     if (outSize / static_cast<std::size_t>(width) < static_cast<std::size_t>(count)) {
         throw std::invalid_argument("room for " + std::to_string(outSize) + " pixels is short of " +

@@ -75,13 +75,16 @@ private:
     std::unique_ptr<std::once_flag[]> made_;
 };
 
-// A band height that suits streaming rows of this width side by side: about BandBytes of pixels,
-// so that a band stays in the processor's cache and few bands in flight cost little memory, yet
-// each band's parents (RowStreamer::ancestorRows) are few beside its own rows.
+// A band height that suits streaming rows of this width side by side, for making, checking and
+// encoding them: about BandBytes of pixels, so that a band stays in the processor's cache and
+// few bands in flight cost little memory, and at least MinBandRows, so that each band's parents
+// (RowStreamer::ancestorRows) are few beside its own rows. Fixed by the width alone: the bands of
+// a file fix its bytes.
 inline constexpr std::size_t BandBytes = std::size_t{1} << 20;
+inline constexpr int MinBandRows = 16;
 constexpr int bandRows(int width) {
     const std::size_t rows = BandBytes / (static_cast<std::size_t>(width) * sizeof(ColorValue));
-    return rows < 1                      ? 1
+    return rows < MinBandRows            ? MinBandRows
            : rows > RowStreamer::MaxSide ? RowStreamer::MaxSide
                                          : static_cast<int>(rows);
 }

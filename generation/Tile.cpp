@@ -31,14 +31,16 @@ bool edgeHasNoBlack(ColorValue end, ColorValue middle, int side) {
 
 // The image one pixel wider and higher than the tile, with the tile's own limits in the messages.
 ImageSource tileImage(int width, int height, const SeedColors& seeds, int threads,
-                      std::stop_token stop, const std::function<void(double)>& onPrepare) {
+                      std::stop_token stop, const std::function<void(double)>& onPrepare,
+                      const std::function<void(ImageSource::Stage)>& onStage) {
     if (width < 1 || width > TileSource::MaxSide || height < 1 || height > TileSource::MaxSide) {
         throw std::invalid_argument("a tile is 1x1 to " + std::to_string(TileSource::MaxSide) +
                                     "x" + std::to_string(TileSource::MaxSide) + ", not " +
                                     std::to_string(width) + "x" + std::to_string(height));
     }
     try {
-        return ImageSource(width + 1, height + 1, seeds, threads, std::move(stop), onPrepare);
+        return ImageSource(width + 1, height + 1, seeds, threads, std::move(stop), onPrepare,
+                           onStage);
     } catch (const ImageSource::NeedsRaster&) {
         throw ImageSource::NeedsRaster(
             "black appears in this tile, so it must be held whole, and that is possible only up "
@@ -93,8 +95,9 @@ bool tileEdgesMeet(const SeedColors& seeds, int width, int height) {
 }
 
 TileSource::TileSource(int width, int height, const SeedColors& seeds, int threads,
-                       std::stop_token stop, const std::function<void(double)>& onPrepare)
-    : image_(tileImage(width, height, seeds, threads, std::move(stop), onPrepare)) {}
+                       std::stop_token stop, const std::function<void(double)>& onPrepare,
+                       const std::function<void(ImageSource::Stage)>& onStage)
+    : image_(tileImage(width, height, seeds, threads, std::move(stop), onPrepare, onStage)) {}
 
 void TileSource::rows(int first, int count, std::span<ColorValue> out) const {
     const auto tileWidth = static_cast<std::size_t>(width());

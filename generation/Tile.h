@@ -46,12 +46,19 @@ public:
     static constexpr int MaxRasterSide = Raster::MaxSide - 1;
 
     // Throws std::invalid_argument for sides outside 1..MaxSide, ImageSource::NeedsRaster,
-    // ImageSource::Stopped, std::bad_alloc, and whatever onPrepare throws.
+    // ImageSource::Stopped, std::bad_alloc, and whatever onPrepare and onStage throw.
     TileSource(int width, int height, const SeedColors& seeds, int threads,
-               std::stop_token stop = {}, const std::function<void(double)>& onPrepare = {});
+               std::stop_token stop = {}, const std::function<void(double)>& onPrepare = {},
+               const std::function<void(ImageSource::Stage)>& onStage = {});
+
+    // As ImageSource::mayHoldRaster, for the image one pixel larger each way.
+    static bool mayHoldRaster(int width, int height, const SeedColors& seeds) {
+        return ImageSource::mayHoldRaster(width + 1, height + 1, seeds);
+    }
 
     int width() const noexcept { return image_.width() - 1; }
     int height() const noexcept { return image_.height() - 1; }
+    bool streams() const noexcept { return image_.streams(); }  // false: from a whole raster
 
     // Rows [first, first + count), top-down, into out (at least count * width pixels). Safe to
     // call from several threads at once; each call holds count * (width + 1) pixels of its own

@@ -114,23 +114,26 @@ TEST_F(ProcessTest, ImagesUnderAMebipixelTakeOneThreadWhateverIsAsked) {
     EXPECT_EQ(mostThreadsWhileWriting(folder_, {"-s", "1023x1024", "--threads", "1000"}), 1);
     const int larger =
         mostThreadsWhileWriting(folder_, with({"-s", "1024x1024", "--threads", "4"}, Streamed));
-    // No upper bound on the threads seen: oneTBB's limit caps the workers active at once, not
-    // the threads it has started, and a busy machine showed more threads than asked for.
     EXPECT_GE(larger, 2) << "a mebipixel may take more";
+    EXPECT_LE(larger, 4) << "never more than asked";
 }
 
 // Under each address-space limit, on each thread count and format: the image as it is without
 // a limit, or the one line about memory with nothing left behind; never a signal.
+constexpr const char* LimitSize = "3000x3000";
+
 struct LimitCase {
     std::uint64_t mebibytes;
     std::string threads;
     std::string format;
     bool streamed;
+    std::string size = LimitSize;
+    std::uint64_t enough = 512;  // the limit from which the image must be written
 };
 
 void PrintTo(const LimitCase& c, std::ostream* out) {
-    *out << c.mebibytes << " MiB, " << c.threads << " threads, " << c.format << ", "
-         << (c.streamed ? "streamed" : "whole raster");
+    *out << c.size << " under " << c.mebibytes << " MiB, " << c.threads << " threads, " << c.format
+         << ", " << (c.streamed ? "streamed" : "whole raster");
 }
 
 class LimitTest : public testing::TestWithParam<LimitCase> {
@@ -152,15 +155,13 @@ protected:
     const fs::path& folder_ = temporary_.path();
 };
 
-constexpr const char* LimitSize = "3000x3000";
-
 TEST_P(LimitTest, WritesTheImageOrSaysThereIsNotEnoughMemory) {
     if (AddressSanitizer) {
         GTEST_SKIP() << "the address sanitizer reserves terabytes and cannot start under a limit";
     }
     const LimitCase& c = GetParam();
     const std::vector<std::string> image =
-        with({"-s", LimitSize, "--format", c.format}, c.streamed ? Streamed : Blackish);
+        with({"-s", c.size, "--format", c.format}, c.streamed ? Streamed : Blackish);
     const std::string& expected = unlimited(image);
     const std::string name = "out." + c.format;
     const Finished run = test::runRenderer(
@@ -175,11 +176,10 @@ TEST_P(LimitTest, WritesTheImageOrSaysThereIsNotEnoughMemory) {
         EXPECT_TRUE(test::contentOf(folder_ / name) == expected) << "the image as without a limit";
     } else {
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(run.error,
-                  std::string("tesvel-render: not enough memory for a ") + LimitSize + " image\n");
+        EXPECT_EQ(run.error, "tesvel-render: not enough memory for a " + c.size + " image\n");
         EXPECT_TRUE(namesIn(folder_).empty()) << "no file and no temporary";
     }
-    if (c.mebibytes >= 512) {
+    if (c.mebibytes >= c.enough) {
         EXPECT_EQ(run.exitCode, 0) << "this much is enough";
     }
     if (c.mebibytes <= 16) {
@@ -195,6 +195,15 @@ std::vector<LimitCase> limitCases() {
                 for (const bool streamed : {true, false}) {
                     cases.push_back({mebibytes, threads, format, streamed});
                 }
+            }
+        }
+    }
+    // Past the raster's limit, seeds that need the check stream in little memory: no raster
+    // is counted that could never be made.
+    for (const std::uint64_t mebibytes : {64, 100}) {
+        for (const std::string threads : {"1", "15"}) {
+            for (const std::string format : {"bmp", "png"}) {
+                cases.push_back({mebibytes, threads, format, true, "20000x2000", 64});
             }
         }
     }
@@ -227,11 +236,57 @@ TEST_F(ProcessTest, ASignalRemovesTheTemporaryAndEndsTheProcessWithThatSignal) {
     }
 }
 
+// Whether the process holds the file open for writing: the one the test reads it with is open
+// for reading only, and the child holds that too until it starts the program.
+bool writing(pid_t pid, const fs::path& file) {
+    const std::string process = "/proc/" + std::to_string(pid);
+    std::error_code gone;
+    for (const fs::directory_entry& fd : fs::directory_iterator(process + "/fd", gone)) {
+        if (fs::read_symlink(fd.path(), gone) != file) {
+            continue;
+        }
+        std::ifstream info(process + "/fdinfo/" + fd.path().filename().string());
+        std::string field;
+        int flags = 0;
+        while (info >> field && field != "flags:") {
+        }
+        if (info >> std::oct >> flags && (flags & O_ACCMODE) == O_WRONLY) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Writing straight into a FIFO, it makes no file of its own. It opens the FIFO only after its
+// handlers are in place, so the signal meets them rather than the default action.
 TEST_F(ProcessTest, ASignalBeforeAnyFileEndsItWithThatSignalToo) {
-    const test::Running running = test::startRenderer(folder_, {"-s", "4000x4000", "-o", "a.png"});
-    kill(running.pid, SIGTERM);
-    EXPECT_EQ(test::finish(running).signal, SIGTERM);
-    EXPECT_TRUE(namesIn(folder_).empty());
+    const fs::path fifo = folder_ / "pipe.png";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Never read: the writer waits on the full FIFO until the signal comes.
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const test::Running running =
+        test::startRenderer(folder_, with({"-s", "4000x4000", "-o", "pipe.png"}, Streamed));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool opened = false;
+    while (!opened && !ended(running.pid) && std::chrono::steady_clock::now() < deadline) {
+        opened = writing(running.pid, fs::canonical(fifo));
+        std::this_thread::yield();
+    }
+    EXPECT_TRUE(opened) << "it opened the FIFO";
+    kill(running.pid, opened ? SIGTERM : SIGKILL);
+    // One that lives on after the signal fails the test within half a minute instead of
+    // hanging it.
+    while (!ended(running.pid) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!ended(running.pid)) {
+        ADD_FAILURE() << "the signal did not end it";
+        kill(running.pid, SIGKILL);
+    }
+    const Finished run = test::finish(running);
+    close(reader);
+    EXPECT_EQ(run.signal, SIGTERM) << run.error;
+    EXPECT_EQ(namesIn(folder_), std::set<std::string>{"pipe.png"});
 }
 
 }  // namespace

@@ -1,11 +1,18 @@
 #include "cli/Progress.h"
 
+#include "tests/cli/Runner.h"
 #include "tests/support/Files.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <string>
+#include <vector>
+
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace tesvel::cli {
 namespace {
@@ -47,6 +54,78 @@ TEST(ProgressBarTest, AStoppedStageEndsWhereTheWorkStopped) {
               }),
               "\rrendering [........................................]   0%"
               "\rrendering [############............................]  30%\n");
+}
+
+// The stages tesvel-render names on its bars on a terminal, in order; nullopt without a terminal.
+std::optional<std::vector<std::string>> stagesShown(const std::vector<std::string>& arguments) {
+    int terminal = -1;
+    int user = -1;
+    termios raw{};
+    cfmakeraw(&raw);
+    if (openpty(&terminal, &user, nullptr, &raw, nullptr) != 0) {
+        return std::nullopt;
+    }
+    const test::TemporaryFolder folder("render-stages");
+    const test::Running running =
+        test::startRenderer(folder.path(), arguments, [user] { dup2(user, STDERR_FILENO); });
+    close(user);
+    std::string shown;
+    std::array<char, 4096> buffer{};
+    for (ssize_t got; (got = read(terminal, buffer.data(), buffer.size())) > 0;) {
+        shown.append(buffer.data(), static_cast<std::size_t>(got));
+    }
+    close(terminal);
+    EXPECT_EQ(test::finish(running).exitCode, 0) << shown;
+    std::vector<std::string> stages;
+    for (std::size_t at = shown.find('\r'); at != std::string::npos; at = shown.find('\r', at)) {
+        ++at;
+        const std::string stage = shown.substr(at, shown.find(' ', at) - at);
+        if (stages.empty() || stages.back() != stage) {
+            stages.push_back(stage);
+        }
+    }
+    return stages;
+}
+
+TEST(ProgressBarTest, TesvelRenderNamesTheStageItIsIn) {
+    const std::vector<std::string> bright(9, "808080");
+    // No channel lit everywhere, so they are checked; no mean comes out black.
+    const std::vector<std::string> checked{"ff0000", "808080", "00ff00", "808080", "808080",
+                                           "808080", "0000ff", "808080", "ffffff"};
+    // Means that come out black, found by the check; repeating, for a tile too.
+    const std::vector<std::string> darkening{"010000", "000100", "010000", "000100", "010000",
+                                             "000100", "010000", "000100", "010000"};
+    // Repeating, for a tile too.
+    const std::vector<std::string> blackCorners{"000000", "ffffff", "000000", "ffffff", "ffffff",
+                                                "ffffff", "000000", "ffffff", "000000"};
+    struct Case {
+        const char* what;
+        std::vector<std::string> seeds;
+        bool tile;
+        std::vector<std::string> stages;
+    };
+    const std::vector<std::string> streamed{"rendering"};
+    const std::vector<std::string> checkedThenStreamed{"checking", "rendering"};
+    const std::vector<std::string> checkedThenRaster{"checking", "rendering", "writing"};
+    const std::vector<std::string> raster{"rendering", "writing"};
+    for (const Case& c : {Case{"bright", bright, false, streamed},
+                          Case{"checked", checked, false, checkedThenStreamed},
+                          Case{"checked, black found", darkening, false, checkedThenRaster},
+                          Case{"a black seed", blackCorners, false, raster},
+                          Case{"a bright tile", bright, true, streamed},
+                          Case{"a tile, black found", darkening, true, checkedThenRaster},
+                          Case{"a tile with a black seed", blackCorners, true, raster}}) {
+        std::vector<std::string> arguments{"-s", "2000x2000", "-o", "out.png"};
+        if (c.tile) {
+            arguments.emplace_back("--tileable");
+        }
+        arguments.insert(arguments.end(), c.seeds.begin(), c.seeds.end());
+        const auto stages = stagesShown(arguments);
+        if (!stages) {
+            GTEST_SKIP() << "no terminals here (/dev/pts)";
+        }
+        EXPECT_EQ(*stages, c.stages) << c.what;
+    }
 }
 
 }  // namespace

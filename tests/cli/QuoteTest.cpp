@@ -19,5 +19,20 @@ TEST(QuoteTest, PlainNamesInSingleQuotesControlCharactersEscaped) {
     }
 }
 
+TEST(QuoteTest, SentencesBecomeTheRestOfALineWithoutTheirFullStop) {
+    const std::pair<std::string, std::string_view> cases[] = {
+        {"Black appears in this image.", "black appears in this image"},
+        {"BMP is at most 2 GiB", "BMP is at most 2 GiB"},
+        {"PNGs hold at most that.", "PNGs hold at most that"},
+        {"A", "a"},
+        {"X.", "x"},
+        {".", ""},
+        {"", ""},
+    };
+    for (const auto& [sentence, expected] : cases) {
+        EXPECT_EQ(phrase(sentence), expected) << sentence;
+    }
+}
+
 }  // namespace
 }  // namespace tesvel::cli

@@ -49,14 +49,5 @@ TEST(ThreadsTest, UnderALimitTheThreadsLeaveRoomForTheImage) {
     EXPECT_LT(planThreads(15, raster, 200 * MiB).threads, 15);
 }
 
-TEST(ThreadsTest, ARasterMayBeNeededUnlessAChannelIsLitAtAllNinePoints) {
-    const ColorValue grey = rgb(128, 128, 128);
-    EXPECT_FALSE(mayNeedRaster({grey, grey, grey, grey, grey, grey, grey, grey, grey}));
-    EXPECT_FALSE(mayNeedRaster({rgb(0, 1, 0), grey, grey, grey, grey, grey, grey, grey, grey}));
-    EXPECT_TRUE(mayNeedRaster(
-        {rgb(255, 0, 0), grey, rgb(0, 255, 0), grey, grey, grey, rgb(0, 0, 255), grey, White}));
-    EXPECT_TRUE(mayNeedRaster({grey, grey, grey, grey, Black, grey, grey, grey, grey}));
-}
-
 }  // namespace
 }  // namespace tesvel::cli

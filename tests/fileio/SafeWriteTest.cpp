@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,6 +75,30 @@ TEST_F(SafeWriteTest, WritesANewFileAndReplacesAnOldOneKeepingItsPermissions) {
     EXPECT_EQ(contentOf(target), "second, longer");
     EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(names(), std::vector<std::string>{"picture.bmp"}) << "nothing is left beside it";
+}
+
+// Watchers of the old file see it neither opened nor written: it is only replaced.
+TEST_F(SafeWriteTest, TheOldFileIsNeverOpenedOnTheWay) {
+    const fs::path target = at("watched.bmp");
+    put(target, "old");
+    const int watcher = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watcher, 0);
+    ASSERT_GE(inotify_add_watch(watcher, target.c_str(), IN_OPEN | IN_MODIFY | IN_CLOSE_WRITE), 0);
+    ASSERT_TRUE(write(target, "new").ok());
+    std::vector<char> events(4096);
+    std::vector<std::uint32_t> seen;
+    for (ssize_t got; (got = read(watcher, events.data(), events.size())) > 0;) {
+        for (ssize_t offset = 0; offset < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events.data() + offset);
+            if ((event->mask & IN_IGNORED) == 0) {
+                seen.push_back(event->mask);
+            }
+            offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    close(watcher);
+    EXPECT_EQ(seen, std::vector<std::uint32_t>{});
+    EXPECT_EQ(contentOf(target), "new");
 }
 
 TEST_F(SafeWriteTest, SmallPiecesArriveWholeAndInOrder) {
@@ -356,9 +381,11 @@ TEST_F(PermissionTest, AReadOnlyFileIsRefusedThoughItsFolderAllowsReplacingIt) {
 struct OwnerCase {
     const char* what;
     bool oldIsNobodys;
+    bool oldGroupIsNobodys;
     bool writtenByNobody;
     mode_t oldMode;
     bool newIsNobodys;
+    bool newGroupIsNobodys;
     mode_t newMode;
 };
 
@@ -375,9 +402,9 @@ TEST_P(OwnerTest, AReplacedFileKeepsItsOwnerWhereAllowedAndThenItsMode) {
     const OwnerCase& c = GetParam();
     const fs::path target = at("owned.bmp");
     put(target, "old");
-    ASSERT_EQ(
-        chown(target.c_str(), c.oldIsNobodys ? nobodyUser : 0, c.oldIsNobodys ? nobodyGroup : 0),
-        0);
+    ASSERT_EQ(chown(target.c_str(), c.oldIsNobodys ? nobodyUser : 0,
+                    c.oldGroupIsNobodys ? nobodyGroup : 0),
+              0);
     ASSERT_EQ(chmod(target.c_str(), c.oldMode), 0);
 
     WriteResult result;
@@ -392,7 +419,7 @@ TEST_P(OwnerTest, AReplacedFileKeepsItsOwnerWhereAllowedAndThenItsMode) {
     struct stat status {};
     ASSERT_EQ(stat(target.c_str(), &status), 0);
     EXPECT_EQ(status.st_uid, c.newIsNobodys ? nobodyUser : 0);
-    EXPECT_EQ(status.st_gid, c.newIsNobodys ? nobodyGroup : 0);
+    EXPECT_EQ(status.st_gid, c.newGroupIsNobodys ? nobodyGroup : 0);
     EXPECT_EQ(status.st_mode & 07777, c.newMode);
 }
 
@@ -400,12 +427,17 @@ TEST_P(OwnerTest, AReplacedFileKeepsItsOwnerWhereAllowedAndThenItsMode) {
 // the mode must come after both.
 INSTANTIATE_TEST_SUITE_P(
     Owners, OwnerTest,
-    testing::Values(
-        OwnerCase{"root replaces another user's set-ID file", true, false, 06755, true, 06755},
-        OwnerCase{"a user replaces their own set-ID file", true, true, 06755, true, 06755},
-        OwnerCase{"a user who cannot give the file to its owner takes it, without "
-                  "set-ID bits",
-                  false, true, 06777, true, 00777}));
+    testing::Values(OwnerCase{"root replaces another user's set-ID file", true, true, false, 06755,
+                              true, true, 06755},
+                    OwnerCase{"a user replaces their own set-ID file", true, true, true, 06755,
+                              true, true, 06755},
+                    OwnerCase{"a user who cannot give the file to its owner takes it, without "
+                              "set-ID bits",
+                              false, false, true, 06777, true, true, 00777},
+                    OwnerCase{
+                        "a user keeps their own file, but not a group they are not in, nor its "
+                        "set-group-ID bit",
+                        true, false, true, 06755, true, true, 04755}));
 
 struct FolderCase {
     const char* what;

@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <random>
 #include <stop_token>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -289,6 +291,24 @@ TEST(StreamRenderTest, RefusesSidesPastItsLimitAndRowsOutsideTheImage) {
         EXPECT_THROW(source.rows(0, -1, out), std::invalid_argument);
         EXPECT_THROW(source.rows(0, 3, std::span(out).first(29)), std::invalid_argument);
     }
+    struct Refused {
+        int first;
+        int count;
+        const char* message;
+    };
+    for (const Refused& r : {Refused{10, 11, "rows 10 to 20 are outside an image of 20 rows"},
+                             Refused{-2, 3, "rows -2 to 0 are outside an image of 20 rows"},
+                             Refused{20, 1, "row 20 is outside an image of 20 rows"},
+                             Refused{21, 0, "row 21 is outside an image of 20 rows"},
+                             Refused{0, -1, "a band of -1 rows"}}) {
+        std::vector<ColorValue> out(10 * 20);
+        try {
+            checkBand(r.first, r.count, 10, 20, out.size());
+            ADD_FAILURE() << r.message;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_STREQ(e.what(), r.message);
+        }
+    }
 }
 
 constexpr ColorValue Red1 = rgb(1, 0, 0);
@@ -322,6 +342,7 @@ TEST_P(ImageSourceTest, StreamsWhereNoPixelIsBlackAndHoldsTheRasterOnlyWhereItFi
     }
     const ImageSource source(c.width, c.height, c.seeds, 4);
     EXPECT_EQ(source.streams(), c.outcome == Outcome::Streams);
+    EXPECT_TRUE(source.streams() || ImageSource::mayHoldRaster(c.width, c.height, c.seeds));
     EXPECT_EQ(source.width(), c.width);
     EXPECT_EQ(source.height(), c.height);
 }
@@ -346,6 +367,37 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{"no black mean past the raster's limit", NoBlackMean, 65535, 3,
                    Outcome::Streams},
         SourceCase{"bright at the largest size", Bright, 65535, 65535, Outcome::Streams}));
+
+struct HoldCase {
+    const char* what;
+    SeedColors seeds;
+    int width;
+    int height;
+    bool mayHold;
+};
+
+TEST(ImageSourceTest, MayHoldARasterWhereAMeanCanBeBlackAndTheRasterFits) {
+    const ColorValue grey = rgb(128, 128, 128);
+    const SeedColors greys{grey, grey, grey, grey, grey, grey, grey, grey, grey};
+    SeedColors blackCentre = greys;
+    blackCentre.CC = Black;
+    SeedColors oneGreen = greys;
+    oneGreen.UL = Green1;
+    for (const HoldCase& c : {
+             HoldCase{"grey everywhere", greys, 301, 203, false},
+             HoldCase{"green at least 1 everywhere", oneGreen, 301, 203, false},
+             HoldCase{"no channel everywhere", NoBlackMean, 301, 203, true},
+             HoldCase{"a black corner", BlackCorner, 301, 203, true},
+             HoldCase{"a black centre the first step fills", blackCentre, 301, 203, false},
+             HoldCase{"a black corner another seed covers on a side of 1", BlackCorner, 1, 300,
+                      false},
+             HoldCase{"means that come out black", BlackMean, 16384, 16384, true},
+             HoldCase{"means that come out black, past the raster", BlackMean, 16385, 3, false},
+             HoldCase{"a black corner, past the raster", BlackCorner, 3, 20000, false},
+         }) {
+        EXPECT_EQ(ImageSource::mayHoldRaster(c.width, c.height, c.seeds), c.mayHold) << c.what;
+    }
+}
 
 TEST(ImageSourceTest, NeedsRasterSaysWhyInPlainWords) {
     try {
@@ -405,8 +457,10 @@ TEST(ImageSourceTest, ReportsRisingProgressFromOneThreadAtATimeAndEndsAtOne) {
         std::atomic<int> inside{0};
         std::atomic<bool> overlapped{false};
         const ImageSource source(600, 2000, seeds, 8, {}, [&](double fraction) {
-            overlapped = overlapped || inside.fetch_add(1) != 0;
+            const bool another = inside.fetch_add(1) != 0;
+            overlapped = overlapped || another;
             reports.push_back(fraction);
+            std::this_thread::sleep_for(std::chrono::microseconds(100));  // room to overlap
             inside.fetch_sub(1);
         });
         EXPECT_FALSE(overlapped);
@@ -415,6 +469,35 @@ TEST(ImageSourceTest, ReportsRisingProgressFromOneThreadAtATimeAndEndsAtOne) {
         EXPECT_GT(reports.front(), 0);
         EXPECT_EQ(reports.back(), 1);
         EXPECT_EQ(reports.size() > 1, !(seeds == Bright)) << "a preparation reports as it goes";
+    }
+}
+
+TEST(ImageSourceTest, TellsEachStageOfThePreparationBeforeItsProgress) {
+    using Stage = ImageSource::Stage;
+    struct Case {
+        const char* what;
+        SeedColors seeds;
+        std::vector<Stage> stages;
+    };
+    for (const Case& c :
+         {Case{"no preparation", Bright, {}},
+          Case{"a check that finds no black", NoBlackMean, {Stage::Checking}},
+          Case{"a check that finds black", BlackMean, {Stage::Checking, Stage::Rendering}},
+          Case{"a black seed", BlackCorner, {Stage::Rendering}}}) {
+        std::vector<Stage> stages;
+        std::vector<std::size_t> reportsBefore;
+        std::size_t reports = 0;
+        const ImageSource source(
+            600, 2000, c.seeds, 8, {}, [&](double) { ++reports; },
+            [&](Stage stage) {
+                stages.push_back(stage);
+                reportsBefore.push_back(reports);
+            });
+        EXPECT_EQ(stages, c.stages) << c.what;
+        if (!stages.empty()) {
+            EXPECT_EQ(reportsBefore.front(), 0U) << c.what << ": the first stage comes first";
+            EXPECT_GT(reports, reportsBefore.back()) << c.what << ": the last stage reports";
+        }
     }
 }
 

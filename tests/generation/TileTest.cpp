@@ -464,6 +464,16 @@ TEST(TileSourceTest, NamesItsOwnLimitWhereBlackNeedsTheWholeImage) {
         ImageSource::NeedsRaster);
 }
 
+TEST(TileSourceTest, MayHoldARasterOnlyUpToItsOwnLimit) {
+    for (const int side : {1, TileSource::MaxRasterSide}) {
+        EXPECT_TRUE(TileSource::mayHoldRaster(side, 2, BlackCorners)) << side;
+        EXPECT_TRUE(TileSource::mayHoldRaster(2, side, BlackCorners)) << side;
+    }
+    EXPECT_FALSE(TileSource::mayHoldRaster(TileSource::MaxRasterSide + 1, 2, BlackCorners));
+    EXPECT_FALSE(TileSource::mayHoldRaster(2, TileSource::MaxRasterSide + 1, BlackCorners));
+    EXPECT_FALSE(TileSource::mayHoldRaster(100, 100, Bright));
+}
+
 TEST(TileSourceTest, RefusesRowsOutsideTheTileAndTooSmallAnOut) {
     const TileSource tile(10, 6, Bright, 1);
     std::vector<ColorValue> out(70);
