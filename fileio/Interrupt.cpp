@@ -156,15 +156,15 @@ void forgetTemporary(const char* path) noexcept {
     }
 }
 
-void removeTemporariesOn(std::initializer_list<int> signals) {
+void removeTemporariesOn(std::initializer_list<int> endingSignals) {
     struct sigaction action {};
     action.sa_handler = onSignal;
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
-    for (const int signal : signals) {
+    for (const int signal : endingSignals) {
         sigaddset(&action.sa_mask, signal);
     }
-    for (const int signal : signals) {
+    for (const int signal : endingSignals) {
         struct sigaction current {};
         if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
             ::sigaction(signal, &action, nullptr);

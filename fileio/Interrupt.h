@@ -23,6 +23,6 @@ void forgetTemporary(const char* path) noexcept;
 
 // From now on each of these signals removes the registered files and ends the process. A
 // signal that is ignored when this is called stays ignored.
-void removeTemporariesOn(std::initializer_list<int> signals);
+void removeTemporariesOn(std::initializer_list<int> endingSignals);
 
 }  // namespace tesvel::fileio

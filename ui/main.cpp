@@ -1,7 +1,5 @@
-// Ahead of Qt's headers, whose `signals` keyword macro would rewrite one of its parameters.
-#include "fileio/Interrupt.h"
-
 #include "ui/Main.h"
+#include "fileio/Interrupt.h"
 #include "ui/RGB_Colo.h"
 #include "ui/Startup.h"
 
