@@ -27,9 +27,10 @@ std::optional<std::string> repeatProblem(const SeedColors& seeds);
 
 // Whether a width x height tile of these seeds is sure to meet itself exactly at its edges, that
 // is, the last row of the (width + 1) x (height + 1) image equals its first and the last column
-// its first. True for repeating seeds without black at sides of at least 2. The edge rows and
-// columns are made from the edges' own seeds alone while none of their pixels comes out black,
-// so that is what is checked, in time linear in the sides. False for seeds that do not repeat, a
+// its first. True for repeating seeds at sides of at least 2 where no edge pixel comes out
+// black, which seeds without black do not ensure: dark ones can average to black. The edge rows
+// and columns are made from the edges' own seeds alone while none of their pixels is black, so
+// that is what is checked, in time linear in the sides. False for seeds that do not repeat, a
 // side below 2 (where the seeds' points fall on one another) or black on an edge; the edges may
 // then still meet by chance, as they do for all-black seeds. Also false past TileSource::MaxSide,
 // where no tile is made.
