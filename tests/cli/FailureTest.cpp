@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -15,7 +14,6 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/resource.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace tesvel {
@@ -222,24 +220,13 @@ TEST_F(FailureTest, TooLittleMemoryIsSaidPlainly) {
 
 // On a terminal the bar of a write that fails stays where the writing stopped.
 TEST_F(FailureTest, AFailedWriteLeavesTheBarShort) {
-    int terminal = -1;
-    int user = -1;
-    termios raw{};
-    cfmakeraw(&raw);
-    if (openpty(&terminal, &user, nullptr, &raw, nullptr) != 0) {
+    const std::optional<test::ShownOnTerminal> run =
+        test::runOnTerminal(folder_, {"-s", "2000x2000", "--format", "bmp", "-o", "/dev/full"});
+    if (!run) {
         GTEST_SKIP() << "no terminals here (/dev/pts)";
     }
-    const test::Running running =
-        test::startRenderer(folder_, {"-s", "2000x2000", "--format", "bmp", "-o", "/dev/full"},
-                            [user] { dup2(user, STDERR_FILENO); });
-    close(user);
-    std::string shown;
-    std::array<char, 4096> buffer{};
-    for (ssize_t got; (got = read(terminal, buffer.data(), buffer.size())) > 0;) {
-        shown.append(buffer.data(), static_cast<std::size_t>(got));
-    }
-    close(terminal);
-    EXPECT_EQ(test::finish(running).exitCode, 1);
+    EXPECT_EQ(run->finished.exitCode, 1);
+    const std::string& shown = run->shown;
     const std::string failed = "tesvel-render: cannot write '/dev/full': No space left on device\n";
     ASSERT_TRUE(shown.ends_with(failed)) << shown;
     const std::string bars = shown.substr(0, shown.size() - failed.size());

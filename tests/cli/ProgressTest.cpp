@@ -5,14 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
-
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
 
 namespace tesvel::cli {
 namespace {
@@ -58,24 +54,13 @@ TEST(ProgressBarTest, AStoppedStageEndsWhereTheWorkStopped) {
 
 // The stages tesvel-render names on its bars on a terminal, in order; nullopt without a terminal.
 std::optional<std::vector<std::string>> stagesShown(const std::vector<std::string>& arguments) {
-    int terminal = -1;
-    int user = -1;
-    termios raw{};
-    cfmakeraw(&raw);
-    if (openpty(&terminal, &user, nullptr, &raw, nullptr) != 0) {
+    const test::TemporaryFolder folder("render-stages");
+    const std::optional<test::ShownOnTerminal> run = test::runOnTerminal(folder.path(), arguments);
+    if (!run) {
         return std::nullopt;
     }
-    const test::TemporaryFolder folder("render-stages");
-    const test::Running running =
-        test::startRenderer(folder.path(), arguments, [user] { dup2(user, STDERR_FILENO); });
-    close(user);
-    std::string shown;
-    std::array<char, 4096> buffer{};
-    for (ssize_t got; (got = read(terminal, buffer.data(), buffer.size())) > 0;) {
-        shown.append(buffer.data(), static_cast<std::size_t>(got));
-    }
-    close(terminal);
-    EXPECT_EQ(test::finish(running).exitCode, 0) << shown;
+    const std::string& shown = run->shown;
+    EXPECT_EQ(run->finished.exitCode, 0) << shown;
     std::vector<std::string> stages;
     for (std::size_t at = shown.find('\r'); at != std::string::npos; at = shown.find('\r', at)) {
         ++at;

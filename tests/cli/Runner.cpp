@@ -2,7 +2,11 @@
 
 #include "tests/support/Files.h"
 
+#include <array>
+
+#include <pty.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace tesvel::test {
@@ -49,6 +53,26 @@ Finished finish(const Running& running) {
 Finished runRenderer(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
                      const std::function<void()>& inChild) {
     return finish(startRenderer(folder, arguments, inChild));
+}
+
+std::optional<ShownOnTerminal> runOnTerminal(const std::filesystem::path& folder,
+                                             const std::vector<std::string>& arguments) {
+    int terminal = -1;
+    int user = -1;
+    termios raw{};
+    cfmakeraw(&raw);
+    if (openpty(&terminal, &user, nullptr, &raw, nullptr) != 0) {
+        return std::nullopt;
+    }
+    const Running running = startRenderer(folder, arguments, [user] { dup2(user, STDERR_FILENO); });
+    close(user);
+    std::string shown;
+    std::array<char, 4096> buffer{};
+    for (ssize_t got; (got = read(terminal, buffer.data(), buffer.size())) > 0;) {
+        shown.append(buffer.data(), static_cast<std::size_t>(got));
+    }
+    close(terminal);
+    return ShownOnTerminal{finish(running), shown};
 }
 
 }  // namespace tesvel::test

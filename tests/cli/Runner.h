@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,5 +37,14 @@ Finished finish(const Running& running);
 
 Finished runRenderer(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
                      const std::function<void()>& inChild = {});
+
+// What a run shows on a terminal given as its standard error, in raw mode, and how it ended;
+// nullopt where no terminal can be opened (no /dev/pts).
+struct ShownOnTerminal {
+    Finished finished;
+    std::string shown;
+};
+std::optional<ShownOnTerminal> runOnTerminal(const std::filesystem::path& folder,
+                                             const std::vector<std::string>& arguments);
 
 }  // namespace tesvel::test
