@@ -63,8 +63,6 @@ bool blackAppears(const RowStreamer& streamer, int threads, const std::stop_toke
     const int height = streamer.height();
     const int band = std::min(bandRows(streamer.width()), height);
     const int bands = (height - 1) / band + 1;
-    const std::size_t bandPixels =
-        static_cast<std::size_t>(band) * static_cast<std::size_t>(streamer.width());
     // Each written by any worker and read by all.
     std::atomic<bool> black{false};
     std::atomic<bool> stopped{false};
@@ -80,14 +78,14 @@ bool blackAppears(const RowStreamer& streamer, int threads, const std::stop_toke
                 stopped.store(true, std::memory_order_relaxed);
                 return;
             }
-            std::vector<ColorValue>& rows = pixels.local();
-            rows.resize(bandPixels);
             const int first = i * band;
             const int count = std::min(band, height - first);
+            // Exactly the band's pixels, so that the search reads none left from another band.
+            std::vector<ColorValue>& rows = pixels.local();
+            rows.resize(static_cast<std::size_t>(count) *
+                        static_cast<std::size_t>(streamer.width()));
             streamer.renderRows(first, count, rows);
-            // The short last band fills only the front of a buffer another band may have used.
-            const auto made = rows.begin() + static_cast<std::ptrdiff_t>(count) * streamer.width();
-            if (std::find(rows.begin(), made, Black) != made) {
+            if (std::find(rows.begin(), rows.end(), Black) != rows.end()) {
                 // Not counted, so that the raster's render always has some of the way left.
                 black.store(true, std::memory_order_relaxed);
                 return;
