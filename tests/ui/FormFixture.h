@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QPoint>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -43,6 +44,9 @@ bool whenModal(const std::function<void(Window&)>& steps, const std::function<vo
 QByteArray readAll(const QString& path);
 // Makes a file hold exactly `bytes`; whether it does.
 bool writeAll(const QString& path, const QByteArray& bytes);
+
+// This process's environment without any of the settings that name a display.
+QProcessEnvironment environmentWithoutDisplay();
 
 // Does `action` and answers the message box it opens with OK; nullopt if none opened.
 std::optional<Box> catchBox(const std::function<void()>& action);

@@ -1,5 +1,6 @@
 // How the program starts: the options it answers without a display, the messages Qt gives while
 // the platform starts, and the tie between its windows and its desktop entry.
+#include "tests/ui/FormFixture.h"
 #include "ui/PlatformStart.h"
 #include "ui/Startup.h"
 
@@ -38,10 +39,7 @@ class InformationOptionTest : public testing::TestWithParam<OptionCase> {};
 
 // Without any display to open the window on.
 TEST_P(InformationOptionTest, AnswersWithoutADisplay) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-        environment.remove(name);
-    }
+    const QProcessEnvironment environment = environmentWithoutDisplay();
     QProcess program;
     program.setProcessEnvironment(environment);
     if (!GetParam().output.isEmpty()) {

@@ -60,10 +60,7 @@ void PrintTo(const PlatformCase& c, std::ostream* out) {
 class PlatformFailureTest : public testing::TestWithParam<PlatformCase> {};
 
 TEST_P(PlatformFailureTest, SaysWhatWasTriedInOneLineAndGivesOne) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-        environment.remove(name);
-    }
+    QProcessEnvironment environment = environmentWithoutDisplay();
     for (const QString& setting : GetParam().environment) {
         environment.insert(setting.section('=', 0, 0), setting.section('=', 1));
     }
