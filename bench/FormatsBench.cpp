@@ -31,14 +31,14 @@ const Raster& image() {
 
 // Arguments: format, compression, threads.
 void BM_WriteImage(benchmark::State& state) {
-    const formats::ImageSpec spec{Side, Side, static_cast<formats::Format>(state.range(0)),
+    const formats::ImageFile file{Side, Side, static_cast<formats::Format>(state.range(0)),
                                   static_cast<formats::Compression>(state.range(1))};
     const formats::BandSource source = formats::rowsOf(image());
     std::size_t size = 0;
     for (auto _ : state) {
         size = 0;
         const bool written = formats::writeImage(
-            spec, source,
+            file, source,
             [&](std::span<const std::uint8_t> piece) {
                 size += piece.size();
                 benchmark::DoNotOptimize(piece.data());

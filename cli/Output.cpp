@@ -5,11 +5,11 @@
 
 namespace tesvel::cli {
 
-std::optional<std::string> writeImage(const formats::ImageSpec& spec,
+std::optional<std::string> writeImage(const formats::ImageFile& file,
                                       const formats::BandSource& source, const std::string& output,
                                       int threads, const formats::RowsWritten& onRows) {
     const fileio::Producer produce = [&](const fileio::PieceWriter& write) {
-        return formats::writeImage(spec, source, write, threads, onRows);
+        return formats::writeImage(file, source, write, threads, onRows);
     };
     const std::optional<int> fd = namedDescriptor(output);
     const fileio::WriteResult result =

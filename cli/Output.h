@@ -11,7 +11,7 @@ namespace tesvel::cli {
 // is to the descriptor that "-", /dev/stdout, /dev/stderr or /dev/fd/N names; made and encoded
 // on up to `threads` threads, reporting the rows written. The file is written safely: a failure
 // leaves an older file as it was. Returns the system's reason on failure.
-std::optional<std::string> writeImage(const formats::ImageSpec& spec,
+std::optional<std::string> writeImage(const formats::ImageFile& file,
                                       const formats::BandSource& source, const std::string& output,
                                       int threads, const formats::RowsWritten& onRows);
 

@@ -44,13 +44,13 @@ int usageError(const std::string& message) {
     return 2;
 }
 
-int failure(const std::string& message) {
-    std::fprintf(stderr, "%s: %s\n", Program, message.c_str());
-    return 1;
-}
-
 void note(const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", Program, message.c_str());
+}
+
+int failure(const std::string& message) {
+    note(message);
+    return 1;
 }
 
 std::string size(const Options& options) {
@@ -61,7 +61,8 @@ std::string target(const std::string& output) {
     return output == "-" ? "to standard output" : shellQuoted(output);
 }
 
-int render(const Options& options, const SeedColors& seeds, int threads) {
+int render(const Options& options, const formats::ImageFile& file, const SeedColors& seeds,
+           int threads) {
     // Drawn from the main thread, and from the preparation's one thread at a time, which the
     // image source orders; the writing reports rows in order, one call at a time.
     std::optional<ProgressBar> bar;
@@ -93,9 +94,7 @@ int render(const Options& options, const SeedColors& seeds, int threads) {
     if (bar) {
         bar->start(rows.streams() ? "rendering" : "writing", options.height);
     }
-    const formats::ImageSpec spec{options.width, options.height, options.format,
-                                  options.compression};
-    const auto failed = writeImage(spec, rows.source(), options.output, threads, [&](int done) {
+    const auto failed = writeImage(file, rows.source(), options.output, threads, [&](int done) {
         if (bar) {
             bar->update(done);
         }
@@ -163,8 +162,9 @@ int main(int argc, char** argv) {
         return usageError("a tile is at most " + std::to_string(TileSource::MaxSide) + "x" +
                           std::to_string(TileSource::MaxSide));
     }
-    if (const auto problem = formats::sizeProblem(
-            {options.width, options.height, options.format, options.compression})) {
+    const formats::ImageFile file{options.width, options.height, options.format,
+                                  options.compression};
+    if (const auto problem = formats::sizeProblem(file)) {
         return usageError(phrase(*problem));
     }
 
@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
     try {
         const ThreadSettings settings(plan.threads, spare.has_value());
         int code = 0;
-        settings.run([&] { code = render(options, seeds, plan.threads); });
+        settings.run([&] { code = render(options, file, seeds, plan.threads); });
         return code;
     } catch (const std::bad_alloc&) {
         return failure("not enough memory for a " + size(options) + " image");

@@ -13,7 +13,8 @@ namespace tesvel::formats {
 enum class Format { Bmp, Png };
 enum class Compression { Fast, Small };  // PNG only; Fast is the default
 
-struct ImageSpec {
+// The file to write: the image's size, its format and, for a PNG, how hard it is deflated.
+struct ImageFile {
     int width;
     int height;
     Format format;
@@ -22,7 +23,7 @@ struct ImageSpec {
 
 // The largest image each format can hold (BMP: its 32-bit size fields; PNG: 65535 a side here).
 // nullopt when it fits, otherwise one plain sentence saying why not.
-std::optional<std::string> sizeProblem(const ImageSpec& spec);
+std::optional<std::string> sizeProblem(const ImageFile& file);
 
 // Fills rows [first, first + count) of the image, top-down, into out (count * width pixels).
 // Called from several threads at once, for bands in any order.
@@ -39,7 +40,7 @@ using RowsWritten = std::function<void(int rows)>;
 // False if the sink stopped it. Exceptions from the source, the sink or the encoder reach the
 // caller (never escape a worker). Throws std::invalid_argument when sizeProblem names one.
 // One thread starts no other thread.
-bool writeImage(const ImageSpec& spec, const BandSource& source, const ByteSink& sink, int threads,
+bool writeImage(const ImageFile& file, const BandSource& source, const ByteSink& sink, int threads,
                 const RowsWritten& onRows = {});
 
 }  // namespace tesvel::formats

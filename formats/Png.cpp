@@ -43,16 +43,16 @@ void appendChunk(std::vector<std::uint8_t>& out, const char (&type)[5],
 }
 
 // Signature, IHDR and an IDAT of the zlib header alone, so that every band's IDAT is its own.
-std::vector<std::uint8_t> pngHeader(const ImageSpec& spec) {
+std::vector<std::uint8_t> pngHeader(const ImageFile& file) {
     std::vector<std::uint8_t> out(Signature.begin(), Signature.end());
     std::array<std::uint8_t, 13> header{};
-    putU32(header.data(), static_cast<std::uint32_t>(spec.width));
-    putU32(header.data() + 4, static_cast<std::uint32_t>(spec.height));
+    putU32(header.data(), static_cast<std::uint32_t>(file.width));
+    putU32(header.data() + 4, static_cast<std::uint32_t>(file.height));
     header[8] = 8;  // bits per channel
     header[9] = 2;  // colour type: RGB
     // compression, filter method and interlacing: 0, the only kinds, and none
     appendChunk(out, "IHDR", header);
-    appendChunk(out, "IDAT", zlibHeader(spec.compression));
+    appendChunk(out, "IDAT", zlibHeader(file.compression));
     return out;
 }
 
@@ -76,13 +76,13 @@ struct Buffers {
 
 }  // namespace
 
-bool writePng(const ImageSpec& spec, const BandSource& source, const ByteSink& sink, int threads,
+bool writePng(const ImageFile& file, const BandSource& source, const ByteSink& sink, int threads,
               const RowsWritten& onRows) {
-    if (!sink(pngHeader(spec))) {
+    if (!sink(pngHeader(file))) {
         return false;
     }
-    const int width = spec.width;
-    const BandLayout layout(width, spec.height, false);
+    const int width = file.width;
+    const BandLayout layout(width, file.height, false);
     std::vector<Buffers> slots(bandSlots(threads, layout));
     // Owned by the hand-off, which runs on one thread at a time.
     std::uint32_t adler = 1;
@@ -103,7 +103,7 @@ bool writePng(const ImageSpec& spec, const BandSource& source, const ByteSink& s
              buffers.adler = adler32(buffers.filtered);
              buffers.chunk.clear();
              const std::size_t start = beginChunk(buffers.chunk, "IDAT");
-             deflatePiece(spec.compression, buffers.filtered, index == layout.count() - 1,
+             deflatePiece(file.compression, buffers.filtered, index == layout.count() - 1,
                           buffers.chunk);
              endChunk(buffers.chunk, start);
              return buffers.chunk;

@@ -10,7 +10,7 @@ inline constexpr int PngMaxSide = 65535;
 // deflate side by side: signature and IHDR, the zlib header, one IDAT chunk a band of rows (each
 // band's rows filtered and deflated on its own, on up to `threads` threads), the Adler-32 of
 // all the filtered rows combined from the bands', and IEND (see writeImage).
-bool writePng(const ImageSpec& spec, const BandSource& source, const ByteSink& sink, int threads,
+bool writePng(const ImageFile& file, const BandSource& source, const ByteSink& sink, int threads,
               const RowsWritten& onRows);
 
 }  // namespace tesvel::formats

@@ -48,13 +48,13 @@ QString displayName(const QString& fileName) { return QDir::toNativeSeparators(f
 template <typename Source>
 Result writeFrom(const Source& source, const ExportRequest& request, std::stop_token stop,
                  int threads, Throttle& onRows) {
-    const formats::ImageSpec spec{request.width, request.height, request.format,
+    const formats::ImageFile file{request.width, request.height, request.format,
                                   formats::Compression::Fast};
     const fileio::WriteResult written = fileio::writeFile(
         QFile::encodeName(request.fileName).toStdString(),
         [&](const fileio::PieceWriter& write) {
             return formats::writeImage(
-                spec,
+                file,
                 [&source](int first, int count, std::span<ColorValue> out) {
                     source.rows(first, count, out);
                 },

@@ -220,7 +220,7 @@ TEST(ImageWriterTest, AnExceptionFromTheSourceOrTheSinkOnAWorkerReachesTheCaller
 
 TEST(ImageWriterTest, SizeProblemsNameTheFormatsLimits) {
     struct Case {
-        ImageSpec spec;
+        ImageFile file;
         std::optional<std::string> problem;
     };
     const std::string png = "A PNG image is at most 65535 pixels each way.";
@@ -243,8 +243,8 @@ TEST(ImageWriterTest, SizeProblemsNameTheFormatsLimits) {
              Case{{65536, 1, Format::Png}, png},
              Case{{1, 65536, Format::Png}, png},
          }) {
-        EXPECT_EQ(sizeProblem(c.spec), c.problem)
-            << name(c.spec.format) << " " << c.spec.width << "x" << c.spec.height;
+        EXPECT_EQ(sizeProblem(c.file), c.problem)
+            << name(c.file.format) << " " << c.file.width << "x" << c.file.height;
     }
     EXPECT_THROW(writeImage({65536, 1, Format::Png}, {}, {}, 1), std::invalid_argument);
 }

@@ -14,10 +14,10 @@ Raster patterned(int width, int height) {
     return raster;
 }
 
-Written writeAll(const formats::ImageSpec& spec, const Raster& raster, int threads) {
+Written writeAll(const formats::ImageFile& file, const Raster& raster, int threads) {
     Written written{false, {}, 0};
     written.finished = formats::writeImage(
-        spec, formats::rowsOf(raster),
+        file, formats::rowsOf(raster),
         [&](std::span<const std::uint8_t> piece) {
             written.bytes.insert(written.bytes.end(), piece.begin(), piece.end());
             ++written.pieces;

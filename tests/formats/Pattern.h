@@ -19,6 +19,6 @@ struct Written {
 };
 
 // The whole file writeImage makes of the raster on `threads` threads.
-Written writeAll(const formats::ImageSpec& spec, const Raster& raster, int threads);
+Written writeAll(const formats::ImageFile& file, const Raster& raster, int threads);
 
 }  // namespace tesvel::test

@@ -48,12 +48,12 @@ TEST(PngTest, DecodesToExactlyTheSourcePixels) {
 TEST(PngTest, EveryThreadCountGivesTheSameBytesInOneChunkABand) {
     const Raster raster = patterned(WideWidth, SeveralBands);
     for (const Compression compression : {Compression::Fast, Compression::Small}) {
-        const ImageSpec spec{WideWidth, SeveralBands, Format::Png, compression};
-        const test::Written one = writeAll(spec, raster, 1);
+        const ImageFile file{WideWidth, SeveralBands, Format::Png, compression};
+        const test::Written one = writeAll(file, raster, 1);
         // The headers, three bands, and the Adler-32 with IEND.
         EXPECT_EQ(one.pieces, 5) << name(compression);
         for (const int threads : {2, 7}) {
-            EXPECT_EQ(writeAll(spec, raster, threads).bytes, one.bytes)
+            EXPECT_EQ(writeAll(file, raster, threads).bytes, one.bytes)
                 << name(compression) << " on " << threads << " threads";
         }
     }
