@@ -169,19 +169,20 @@ void TForm1::CreateTesvel(QObject*) {
 }
 
 void TForm1::showPicture(const std::optional<tesvel::SeedColors>& seeds) {
-    pictureSeeds_ = seeds;
-    CopyImageAction->setEnabled(seeds.has_value());
+    pictureSeeds_.reset();
+    CopyImageAction->setEnabled(false);
+    TBitmap& bitmap = Image1->Picture().SetBitmap(std::make_unique<TBitmap>());
     if (!seeds) {
-        Image1->Picture().SetBitmap(nullptr);
         return;
     }
-    TBitmap& bitmap = Image1->Picture().SetBitmap(std::make_unique<TBitmap>());
     bitmap.SetHeight(100);
     bitmap.SetWidth(200);
     // The window's own count of steps paces the build-up of Create Tesvel, which this has none of.
     std::int32_t steps = 0;
     tesvel::generate(bitmap.Canvas().Pixels(), *seeds, steps, {});
     bitmap.Canvas().Changed();
+    pictureSeeds_ = seeds;
+    CopyImageAction->setEnabled(true);
 }
 
 void TForm1::Subdivide(TCanvas& surface, int x1, int y1, int x2, int y2) {
