@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <array>
+#include <ostream>
 #include <string>
 #include <utility>
 
@@ -69,9 +70,12 @@ TEST_P(PasteWaysTest, SetsTheNineSwatchesExactlyAndThePictureWithCreateTesvel) {
         << "Copy Colours gives back what was pasted";
 }
 
+constexpr std::array<const char*, 3> WayNames{"CtrlV", "MenuEntry", "AccessKey"};
+
+void PrintTo(Way way, std::ostream* out) { *out << WayNames[static_cast<std::size_t>(way)]; }
+
 std::string wayName(const testing::TestParamInfo<Way>& info) {
-    constexpr std::array<const char*, 3> names{"CtrlV", "MenuEntry", "AccessKey"};
-    return names[static_cast<std::size_t>(info.param)];
+    return WayNames[static_cast<std::size_t>(info.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, PasteWaysTest,
