@@ -3,7 +3,6 @@
 #include "generation/Tile.h"
 
 #include <QClipboard>
-#include <QMimeData>
 #include <QTest>
 
 #include <array>
@@ -17,7 +16,7 @@ using tesvel::ColorValue;
 using tesvel::rgb;
 using tesvel::SeedColors;
 
-// Colours no position of the RGB dialog gives: its levels are 0, 63, 127, 191 and 255.
+// The first seven no position of the RGB dialog gives: its levels are 0, 63, 127, 191 and 255.
 const SeedColors Unreachable{rgb(0x12, 0x34, 0x56), rgb(0x01, 0x02, 0x03), rgb(0xfe, 0xfd, 0xfc),
                              rgb(0x80, 0x81, 0x82), rgb(0x7e, 0x00, 0xc8), rgb(0x40, 0x41, 0x42),
                              rgb(0xa0, 0xb0, 0xc0), rgb(0x00, 0x00, 0x00), rgb(0xff, 0xff, 0xff)};
