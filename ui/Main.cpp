@@ -1,8 +1,12 @@
 #include "ui/Main.h"
 
+#include "generation/ColourText.h"
 #include "ui/ExportDialog.h"
+#include "ui/PasteMessage.h"
+#include "ui/PictureCommand.h"
 #include "ui/ProgramIcon.h"
 #include "ui/RGB_Colo.h"
+#include "ui/SwatchCommands.h"
 #include "ui/framework/Dispatch.h"
 
 #include <QClipboard>
@@ -10,14 +14,17 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMessageBox>
 #include <QScreen>
 #include <QShortcut>
+#include <QUndoStack>
 
 #include <algorithm>
 #include <chrono>
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include <pwd.h>
@@ -74,6 +81,7 @@ TForm1::TForm1(QWidget* parent) : TForm(parent) {
     setupUi(this);
     setWindowIcon(programIcon());
     CopyImageAction->setEnabled(false);
+    buildHistory();
     bindSwatchCommands();
     buildContextMenu();
     // Once shown the window has its frame, whose size counts as well.
@@ -96,9 +104,23 @@ void TForm1::bindSwatchCommands() {
     }
 }
 
+// Undo and redo take their texts, and whether they can be chosen, from the history.
+void TForm1::buildHistory() {
+    history_ = new QUndoStack(this);
+    UndoAction = history_->createUndoAction(this, tr("&Undo"));
+    UndoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    RedoAction = history_->createRedoAction(this, tr("&Redo"));
+    RedoAction->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    addActions({UndoAction, RedoAction});
+}
+
 void TForm1::buildContextMenu() {
     contextMenu_ = new QMenu(this);
+    contextMenu_->addActions({UndoAction, RedoAction});
+    contextMenu_->addSeparator();
     contextMenu_->addActions({ExportImageAction, CopyImageAction, CopyColoursAction});
+    contextMenu_->addAction(PasteColoursAction);
     contextMenu_->addSeparator();
     contextMenu_->addActions({CreateTesvelAction, Random4Action, Random9Action, RandomWPAction});
     contextMenu_->addSeparator();
@@ -129,6 +151,7 @@ void TForm1::showContextMenu(const QPoint& position) {
 }
 
 void TForm1::CreateTesvel(QObject*) {
+    const std::optional<tesvel::SeedColors> before = pictureSeeds_;
     TBitmap& bitmap = Image1->Picture().SetBitmap(std::make_unique<TBitmap>());
     bitmap.SetHeight(100);
     bitmap.SetWidth(200);
@@ -139,6 +162,27 @@ void TForm1::CreateTesvel(QObject*) {
     pictureSeeds_ = seeds;
     CopyImageAction->setEnabled(true);
     Subdivide(canvas, 0, 0, bitmap.Width() - 1, bitmap.Height() - 1);
+    if (before != seeds) {
+        history_->push(new PictureCommand(
+            before, seeds, [this](const std::optional<tesvel::SeedColors>& s) { showPicture(s); }));
+    }
+}
+
+void TForm1::showPicture(const std::optional<tesvel::SeedColors>& seeds) {
+    pictureSeeds_.reset();
+    CopyImageAction->setEnabled(false);
+    TBitmap& bitmap = Image1->Picture().SetBitmap(std::make_unique<TBitmap>());
+    if (!seeds) {
+        return;
+    }
+    bitmap.SetHeight(100);
+    bitmap.SetWidth(200);
+    // The window's own count of steps paces the build-up of Create Tesvel, which this has none of.
+    std::int32_t steps = 0;
+    tesvel::generate(bitmap.Canvas().Pixels(), *seeds, steps, {});
+    bitmap.Canvas().Changed();
+    pictureSeeds_ = seeds;
+    CopyImageAction->setEnabled(true);
 }
 
 void TForm1::Subdivide(TCanvas& surface, int x1, int y1, int x2, int y2) {
@@ -150,18 +194,25 @@ void TForm1::Subdivide(TCanvas& surface, int x1, int y1, int x2, int y2) {
 
 void TForm1::ColorSelect(QObject* Sender) {
     Form2->ShowModal();
-    if (auto* swatch = qobject_cast<TPanel*>(Sender)) {
-        swatch->setColor(Form2->SelectedColor);
+    auto* swatch = qobject_cast<TPanel*>(Sender);
+    if (swatch != nullptr && swatch->Color() != Form2->SelectedColor) {
+        history_->push(new SwatchCommand(*swatch, Form2->SelectedColor));
     }
 }
 
 void TForm1::SpeedButton2Click(QObject*) { Image1->Picture().SaveToFile(tempBmpPath()); }
 
-void TForm1::SpeedButton3Click(QObject*) { setSwatches(tesvel::Random4(randomGenerator())); }
+void TForm1::SpeedButton3Click(QObject*) {
+    changeSwatches(tr("Random 4"), tesvel::Random4(randomGenerator()));
+}
 
-void TForm1::SpeedButton4Click(QObject*) { setSwatches(tesvel::Random9(randomGenerator())); }
+void TForm1::SpeedButton4Click(QObject*) {
+    changeSwatches(tr("Random 9"), tesvel::Random9(randomGenerator()));
+}
 
-void TForm1::SpeedButton5Click(QObject*) { setSwatches(tesvel::RandomWP(randomGenerator())); }
+void TForm1::SpeedButton5Click(QObject*) {
+    changeSwatches(tr("Random WP"), tesvel::RandomWP(randomGenerator()));
+}
 
 void TForm1::SpeedButton7Click(QObject*) { close(); }
 
@@ -195,6 +246,21 @@ void TForm1::CopyColours() {
     });
 }
 
+// The clipboard's text as the colour parser reads it; the swatches stay where it gives none.
+void TForm1::PasteColours() {
+    dispatch([this] {
+        const QString text = QGuiApplication::clipboard()->text();
+        const QByteArray bytes = text.toUtf8();
+        const tesvel::ColourText pasted = tesvel::parseColourText(
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        if (pasted.problem != tesvel::ColourText::Problem::None) {
+            QMessageBox::warning(this, tr("Paste Colours"), pasteRefusal(text, pasted));
+            return;
+        }
+        changeSwatches(tr("Paste Colours"), pasted.seeds);
+    });
+}
+
 tesvel::SeedColors TForm1::swatchColors() const {
     return {ULPanel->Color(), UCPanel->Color(), URPanel->Color(),
             CLPanel->Color(), CCPanel->Color(), CRPanel->Color(),
@@ -213,4 +279,12 @@ void TForm1::setSwatches(const tesvel::SeedColors& colors) {
     CLPanel->setColor(colors.CL);
     CRPanel->setColor(colors.CR);
     CCPanel->setColor(colors.CC);
+}
+
+void TForm1::changeSwatches(const QString& step, const tesvel::SeedColors& colors) {
+    const tesvel::SeedColors before = swatchColors();
+    if (colors != before) {
+        history_->push(new SwatchesCommand(
+            step, before, colors, [this](const tesvel::SeedColors& c) { setSwatches(c); }));
+    }
 }

@@ -11,6 +11,7 @@
 #include <optional>
 
 class QMenu;
+class QUndoStack;
 
 // The program's one generator, drawn from by the presets only.
 tesvel::RandomEngine& randomGenerator();
@@ -23,13 +24,18 @@ void Randomize();
 QString tempBmpPath();
 
 // The main window: nine seed swatches, the commands, and the image view below them. Its context
-// menu offers every command of the strip besides export and copy, so that all are in reach of
-// the keyboard; its actions' shortcuts are the window's only keys.
+// menu offers every command of the strip besides undo and redo, export, copy and paste, so that
+// all are in reach of the keyboard; its actions' shortcuts are the window's only keys. Each
+// change of the swatches and each new picture is a step of the history, for the session.
 class TForm1 : public TForm, public Ui::TForm1 {
     Q_OBJECT
 
 public:
     explicit TForm1(QWidget* parent = nullptr);
+
+    // The history's own actions, whose texts name the step: "Undo Paste Colours".
+    QAction* UndoAction = nullptr;
+    QAction* RedoAction = nullptr;
 
 public slots:
     void CreateTesvel(QObject* Sender);
@@ -43,11 +49,17 @@ public slots:
     void ExportImage();
     void CopyImage();
     void CopyColours();
+    void PasteColours();
 
 private:
     void Subdivide(TCanvas& surface, int x1, int y1, int x2, int y2);
     tesvel::SeedColors swatchColors() const;
     void setSwatches(const tesvel::SeedColors& colors);
+    // One step of the history, where the colours change: the swatches become `colors`.
+    void changeSwatches(const QString& step, const tesvel::SeedColors& colors);
+    // A picture of these colours at once, without the build-up; none clears the view.
+    void showPicture(const std::optional<tesvel::SeedColors>& seeds);
+    void buildHistory();
     // The colours of the picture on screen, or the swatches' while there is none yet.
     tesvel::SeedColors pictureColors() const;
     void bindSwatchCommands();
@@ -56,9 +68,12 @@ private:
 
     // Completed subdivision steps since the window was made; every thousandth repaints the view.
     std::int32_t SubdivideCount = 0;
-    // The swatches as they were at the last "Create Tesvel".
+    // The colours of the picture on screen, made by "Create Tesvel" or brought back by undo or
+    // redo; none while the view is empty. Export and Copy Colours take them.
     std::optional<tesvel::SeedColors> pictureSeeds_;
     QMenu* contextMenu_ = nullptr;
+    // Every change of the swatches and every new picture, for the whole session.
+    QUndoStack* history_ = nullptr;
 };
 
 extern TForm1* Form1;

@@ -1,4 +1,4 @@
-#include "tests/ui/FormFixture.h"
+#include "tests/ui/WindowCommands.h"
 
 #include "formats/Bmp.h"
 #include "generation/Subdivide.h"
@@ -21,9 +21,12 @@ using tesvel::ColorValue;
 using tesvel::rgb;
 
 // The entries of a submenu follow its own, after a slash.
-const QStringList MenuEntries{"Export Image…",
+const QStringList MenuEntries{"&Undo",
+                              "&Redo",
+                              "Export Image…",
                               "Copy Image",
                               "Copy Colours",
+                              "&Paste Colours",
                               "Create Tesvel",
                               "Random 4",
                               "Random 9",
@@ -39,71 +42,6 @@ const QStringList MenuEntries{"Export Image…",
                               "Set colour/Bottom centre…",
                               "Set colour/Bottom right…",
                               "Save temp.bmp"};
-
-tesvel::Raster expectedRaster(const tesvel::SeedColors& seeds) {
-    tesvel::Raster raster(200, 100);
-    std::int32_t count = 0;
-    tesvel::generate(raster, seeds, count, {});
-    return raster;
-}
-
-class WindowCommandsTest : public FormFixture {
-protected:
-    QWindow* window() { return form().windowHandle(); }
-
-    static QMenu* openMenu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
-
-    static QStringList entries(const QMenu* menu) {
-        QStringList texts;
-        for (const QAction* action : menu->actions()) {
-            if (!action->isSeparator()) {
-                texts << action->text();
-            }
-            if (const QMenu* submenu = action->menu()) {
-                for (const QString& text : entries(submenu)) {
-                    texts << action->text() + "/" + text;
-                }
-            }
-        }
-        return texts;
-    }
-
-    // A right click where the window system puts it, at `at` in the widget or its middle.
-    QMenu* rightClick(QWidget* widget, std::optional<QPoint> at = std::nullopt) {
-        const QPoint point = widget->mapTo(&form(), at.value_or(widget->rect().center()));
-        QTest::mouseClick(window(), Qt::RightButton, {}, point);
-        return openMenu();
-    }
-
-    QMenu* press(int key, Qt::KeyboardModifiers modifiers = {}) {
-        QTest::keyClick(window(), static_cast<Qt::Key>(key), modifiers);
-        return openMenu();
-    }
-
-    // Opens the menu with a right click on the picture and clicks the entry with this text, or
-    // for "Set colour/Top left…" the entry of that submenu.
-    void fromMenu(const QString& path) {
-        QMenu* menu = rightClick(form().Image1);
-        ASSERT_NE(menu, nullptr) << "no menu";
-        for (const QString& text : path.split('/')) {
-            const QList<QAction*> actions = menu->actions();
-            const auto found = std::ranges::find(actions, text, &QAction::text);
-            ASSERT_NE(found, actions.end()) << "no entry " << path.toStdString();
-            QAction* action = *found;
-            ASSERT_TRUE(action->isEnabled()) << text.toStdString();
-            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-            if (QMenu* submenu = action->menu()) {
-                ASSERT_TRUE(QTest::qWaitFor([&] { return openMenu() == submenu; }))
-                    << "the submenu opens";
-                menu = submenu;
-            }
-        }
-        EXPECT_EQ(openMenu(), nullptr) << "the menu closes";
-    }
-
-    static QImage clipboardImage() { return QGuiApplication::clipboard()->image(); }
-    static QString clipboardText() { return QGuiApplication::clipboard()->text(); }
-};
 
 TEST_F(WindowCommandsTest, ContextMenuOpensFromEveryPartOfTheWindowAndFromTheKeys) {
     const std::pair<QWidget*, std::optional<QPoint>> places[] = {
@@ -221,7 +159,8 @@ TEST_F(WindowCommandsTest, TheNewShortcutsAreTheWindowsOnlyKeys) {
             keys.insert(key.toString());
         }
     }
-    EXPECT_EQ(keys, (std::set<QString>{"Ctrl+Shift+S", "Ctrl+C", "Menu", "Shift+F10"}));
+    EXPECT_EQ(keys, (std::set<QString>{"Ctrl+Shift+S", "Ctrl+C", "Ctrl+V", "Ctrl+Z", "Ctrl+Shift+Z",
+                                       "Ctrl+Y", "Menu", "Shift+F10"}));
     for (const QWidget* widget : form().findChildren<QWidget*>()) {
         if (widget->window() == &form()) {
             EXPECT_EQ(widget->focusPolicy(), Qt::NoFocus) << widget->objectName().toStdString();

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "generation/Seeds.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tesvel {
+
+// What a pasted text gives: the nine seeds, or why it gives none. The window words the message.
+struct ColourText {
+    enum class Problem {
+        None,        // seeds holds the nine
+        NoColours,   // the text holds no colour at all
+        WrongCount,  // found colours, but neither nine nor four
+        NotAColour,  // word begins with '#' and is no colour
+    };
+
+    Problem problem = Problem::None;
+    SeedColors seeds;
+    // The colours read: for WrongCount all of them; for NotAColour those before the word.
+    std::size_t found = 0;
+    // NotAColour: the word as written, its quotes and brackets taken off.
+    std::string word;
+
+    friend bool operator==(const ColourText&, const ColourText&) = default;
+};
+
+// Reads colours out of any text, such as the command Copy Colours makes, a list from another
+// program or a line of CSS:
+// - The text is cut into words at spaces, tabs, line ends, commas and semicolons.
+// - Each word loses the quotes (' " `) and brackets (( ) [ ] { }) at its ends, so shell
+//   quoting and list syntax around a colour do not matter.
+// - A word is a colour when it is '#' and six hex digits, '#' and three (#f80 is #ff8800), or
+//   six hex digits alone; in any case.
+// - Any other word that begins with '#' ("#12345", "#ggg000", "#") is a mistyped colour, and
+//   the text is refused with NotAColour, the first such word and the colours before it.
+// - Every other word is text and is passed over: "tesvel-render", "-s", "200x100", "fff",
+//   "colours:". Only six hex digits make a colour without '#'.
+// Nine colours are the seeds in reading order. Four are a tile's upper left, upper centre,
+// centre left and centre, expanded by tileSeeds as `tesvel-render -t` does. Any other number is
+// WrongCount, none NoColours. Any bytes are taken; the time is linear in the text's length.
+ColourText parseColourText(std::string_view text);
+
+}  // namespace tesvel
