@@ -311,6 +311,10 @@ std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
                 if (refusedLong()) {
                     return UsageError{refusedLongOption(argv[optind - 1])};
                 }
+                if (optopt == '-') {
+                    // Spelled as the others, it would read as the "--" that ends the options.
+                    return UsageError{"unknown option letter '-' in a group of short options"};
+                }
                 return UsageError{"unknown option " + shellQuoted(given)};
         }
     }

@@ -171,7 +171,8 @@ TEST(OptionsTest, TheFirstBlackColourIsNoted) {
 }
 
 // Found by the options fuzzer: within a group such as -zq, getopt_long's optind still points
-// past the argument before the group, which was then named instead.
+// past the argument before the group, which was then named instead; and a '-' in a group was
+// named as "--", which is no unknown option.
 TEST(OptionsTest, AnUnknownLetterInAGroupIsNamedWhateverComesBefore) {
     struct Case {
         std::vector<std::string_view> arguments;
@@ -185,6 +186,8 @@ TEST(OptionsTest, AnUnknownLetterInAGroupIsNamedWhateverComesBefore) {
              Case{{"--size=1x1", "-z"}, "unknown option '-z'"},
              Case{{"--size=1x1", "--tileable=yes"}, "option '--tileable' takes no value"},
              Case{{"-tz", "--frobnicate"}, "unknown option '-z'"},
+             Case{{"-th-"}, "unknown option letter '-' in a group of short options"},
+             Case{{"--size=1x1", "-t-q"}, "unknown option letter '-' in a group of short options"},
          }) {
         const auto result = parse(c.arguments);
         ASSERT_TRUE(std::holds_alternative<UsageError>(result)) << c.arguments.back();
