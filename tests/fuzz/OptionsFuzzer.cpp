@@ -1,6 +1,5 @@
 // The whole command line: the input split on NUL bytes into arguments.
 #include "cli/Options.h"
-#include "cli/Quote.h"
 #include "generation/StreamRender.h"
 #include "tests/fuzz/CommandLine.h"
 
@@ -9,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace {
 
