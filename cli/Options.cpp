@@ -201,16 +201,27 @@ std::string refusedLongOption(std::string_view element) {
     return "unknown option " + shellQuoted(given);
 }
 
-// The option as the user spelled it, for messages: "--size" or "-s".
-std::string spelled(int option, int longIndex, char** argv) {
+// Whether getopt_long's '?' came from a "--" element. It names an unknown or ambiguous long
+// option by 0, and one given a value that it takes none of by that option's value; an unknown
+// short option by its own letter, which is neither.
+bool refusedLong() {
+    return optopt == 0 || std::any_of(LongOptions.begin(), LongOptions.end(), [](const option& o) {
+               return o.name != nullptr && o.has_arg == no_argument && o.val == optopt;
+           });
+}
+
+// The option as the user spelled it, for messages: "--size" or "-s", from what getopt_long
+// returned. Within a group such as -zq, optind stays on the group, so argv[optind - 1] is the
+// element before it: only a refused long option or a missing value is looked for there.
+std::string spelled(int result, int longIndex, char** argv) {
     if (longIndex >= 0) {
         return std::string("--") + LongOptions[static_cast<std::size_t>(longIndex)].name;
     }
     const std::string_view element = argv[optind - 1];
-    if (element.starts_with("--")) {
+    if (result == '?' ? refusedLong() : result == ':' && element.starts_with("--")) {
         return std::string(element.substr(0, element.find('=')));
     }
-    return {'-', static_cast<char>(option)};
+    return {'-', static_cast<char>(result == '?' || result == ':' ? optopt : result)};
 }
 
 }  // namespace
@@ -227,8 +238,7 @@ std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
     for (int option;
          (option = getopt_long(argc, argv, ":s:o:th", LongOptions.data(), &longIndex)) != -1;
          longIndex = -1) {
-        const bool failed = option == '?' || option == ':';
-        const std::string given = spelled(failed ? optopt : option, longIndex, argv);
+        const std::string given = spelled(option, longIndex, argv);
         const std::string_view value = optarg != nullptr ? optarg : "";
         switch (option) {
             case 's': {
@@ -298,8 +308,12 @@ std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
             case ':':
                 return UsageError{"option " + shellQuoted(given) + " needs " + needed(optopt)};
             default:
-                if (const std::string_view element = argv[optind - 1]; element.starts_with("--")) {
-                    return UsageError{refusedLongOption(element)};
+                if (refusedLong()) {
+                    return UsageError{refusedLongOption(argv[optind - 1])};
+                }
+                if (optopt == '-') {
+                    // Spelled as the others, it would read as the "--" that ends the options.
+                    return UsageError{"unknown option letter '-' in a group of short options"};
                 }
                 return UsageError{"unknown option " + shellQuoted(given)};
         }

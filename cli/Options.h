@@ -32,6 +32,7 @@ struct Options {
     std::optional<std::string> blackGiven;
     bool help = false;
     bool version = false;
+    friend bool operator==(const Options&, const Options&) = default;
 };
 
 // One line that names the bad argument.

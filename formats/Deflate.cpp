@@ -53,10 +53,14 @@ void deflatePiece(Compression compression, std::span<const std::uint8_t> piece, 
 }
 
 std::array<std::uint8_t, 2> zlibHeader(Compression compression) {
-    // Deflate with a 32 KiB window, then the level field (1 for levels 2 to 5, 3 for 7 to 9)
-    // and check bits that make the pair, read as a big-endian number, a multiple of 31.
-    return compression == Compression::Fast ? std::array<std::uint8_t, 2>{0x78, 0x5E}
-                                            : std::array<std::uint8_t, 2>{0x78, 0xDA};
+    // Deflate with a 32 KiB window, then the level field as zlib sets it from the level used
+    // (0 below 2, 1 up to 5, 2 for 6, 3 above) and check bits that make the pair, read as a
+    // big-endian number, a multiple of 31.
+    const int used = level(compression);
+    const unsigned field = used < 2 ? 0 : used < 6 ? 1 : used == 6 ? 2 : 3;
+    const unsigned header = 0x7800U | field << 6;
+    const unsigned checked = header + 31 - header % 31;
+    return {static_cast<std::uint8_t>(checked >> 8), static_cast<std::uint8_t>(checked)};
 }
 
 std::uint32_t adler32(std::span<const std::uint8_t> bytes) {

@@ -170,6 +170,31 @@ TEST(OptionsTest, TheFirstBlackColourIsNoted) {
         << "only colours given count";
 }
 
+// Found by the options fuzzer: within a group such as -zq, getopt_long's optind still points
+// past the argument before the group, which was then named instead; and a '-' in a group was
+// named as "--", which is no unknown option.
+TEST(OptionsTest, AnUnknownLetterInAGroupIsNamedWhateverComesBefore) {
+    struct Case {
+        std::vector<std::string_view> arguments;
+        std::string message;
+    };
+    for (const Case& c : {
+             Case{{"--pre=random4", "-dom4"}, "unknown option '-d'"},
+             Case{{"--size=1x1", "-zq"}, "unknown option '-z'"},
+             Case{{"--output=a.bmp", "-tzq"}, "unknown option '-z'"},
+             Case{{"--help", "-:t"}, "unknown option '-:'"},
+             Case{{"--size=1x1", "-z"}, "unknown option '-z'"},
+             Case{{"--size=1x1", "--tileable=yes"}, "option '--tileable' takes no value"},
+             Case{{"-tz", "--frobnicate"}, "unknown option '-z'"},
+             Case{{"-th-"}, "unknown option letter '-' in a group of short options"},
+             Case{{"--size=1x1", "-t-q"}, "unknown option letter '-' in a group of short options"},
+         }) {
+        const auto result = parse(c.arguments);
+        ASSERT_TRUE(std::holds_alternative<UsageError>(result)) << c.arguments.back();
+        EXPECT_EQ(std::get<UsageError>(result).message, c.message) << c.arguments.back();
+    }
+}
+
 TEST(OptionsTest, SizesRunFromOneByOneToTheLimit) {
     EXPECT_EQ(std::get<Options>(parse({"-s", "1x1"})).width, 1);
     const Options largest = std::get<Options>(parse({"--size", "16384X16384"}));

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -101,6 +102,38 @@ TEST(ImageWriterTest, ASinkThatStopsEndsTheWritingAtOnce) {
                 EXPECT_EQ(pieces, refused)
                     << name(format) << " on " << threads << ": nothing after the refused piece";
                 EXPECT_EQ(reports, std::max(0, refused - 2)) << "only the bands that went out";
+            }
+        }
+    }
+}
+
+// On a full disk the rest of a large image is minutes of work for nothing: once the sink has
+// refused a piece, only the bands already in flight may still be made.
+TEST(ImageWriterTest, NoBandIsMadeAfterTheSinkRefuses) {
+    constexpr int Bands = 24;
+    const int height = Bands * BandLayout::rowsPerBand(Width);
+    for (const Format format : Formats) {
+        for (const int threads : {1, 4}) {
+            const std::size_t slots =
+                bandSlots(threads, BandLayout(Width, height, format == Format::Bmp));
+            ASSERT_LT(slots + 2, std::size_t{Bands}) << "room to see bands made for nothing";
+            // The first piece is the headers, then one piece a band.
+            for (const int refused : {1, 2, 4}) {
+                std::atomic<int> made = 0;  // counted by the encoding threads
+                int pieces = 0;
+                EXPECT_FALSE(writeImage(
+                    {Width, height, format},
+                    [&](int, int, std::span<ColorValue> out) {
+                        ++made;
+                        std::fill(out.begin(), out.end(), rgb(1, 2, 3));
+                    },
+                    [&](std::span<const std::uint8_t>) { return ++pieces < refused; }, threads));
+                const std::string what = name(format) + " on " + std::to_string(threads) +
+                                         ", piece " + std::to_string(refused) + " refused";
+                // Bands 0 to the refused one, and those taken in the meantime.
+                const std::size_t most =
+                    refused == 1 ? 0 : static_cast<std::size_t>(refused) - 2 + slots;
+                EXPECT_LE(static_cast<std::size_t>(made.load()), most) << what;
             }
         }
     }

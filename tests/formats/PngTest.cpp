@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace tesvel::formats {
 namespace {
@@ -57,6 +61,41 @@ TEST(PngTest, EveryThreadCountGivesTheSameBytesInOneChunkABand) {
                 << name(compression) << " on " << threads << " threads";
         }
     }
+}
+
+// The two bytes after the first IDAT's type: the zlib stream's header.
+std::array<std::uint8_t, 2> zlibHeaderOf(const std::vector<std::uint8_t>& png) {
+    const std::string_view text(reinterpret_cast<const char*>(png.data()), png.size());
+    const std::size_t at = text.find("IDAT") + 4;
+    return {png.at(at), png.at(at + 1)};
+}
+
+// Readers and tools tell the level from the header's level field: zlib's 1 for levels 2 to 5,
+// 3 for 7 to 9.
+TEST(PngTest, TheZlibHeaderNamesEachCompressionsLevel) {
+    struct Case {
+        Compression compression;
+        int levelField;
+    };
+    const Raster raster = patterned(5, 3);
+    for (const Case c : {Case{Compression::Fast, 1}, Case{Compression::Small, 3}}) {
+        const auto [method, flags] =
+            zlibHeaderOf(writeAll({5, 3, Format::Png, c.compression}, raster, 1).bytes);
+        EXPECT_EQ(method, 0x78) << name(c.compression) << ": deflate with a 32 KiB window";
+        EXPECT_EQ((method << 8 | flags) % 31, 0) << name(c.compression) << ": check bits";
+        EXPECT_EQ(flags & 0x20, 0) << name(c.compression) << ": no preset dictionary";
+        EXPECT_EQ(flags >> 6, c.levelField) << name(c.compression);
+    }
+}
+
+TEST(PngTest, SmallIsSmallerThanFast) {
+    const Raster raster = patterned(WideWidth, SeveralBands);
+    const std::size_t fast =
+        writeAll({WideWidth, SeveralBands, Format::Png, Compression::Fast}, raster, 3).bytes.size();
+    const std::size_t small =
+        writeAll({WideWidth, SeveralBands, Format::Png, Compression::Small}, raster, 3)
+            .bytes.size();
+    EXPECT_LT(small, fast);
 }
 
 }  // namespace
