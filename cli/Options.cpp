@@ -465,8 +465,12 @@ Paints a smooth image from nine seed colours by recursive midpoint subdivision.
   -t, --tileable       a tile that repeats without a seam: give four colours (upper
                        left, upper centre, centre left, centre), nine that repeat, or
                        --preset randomwp
+      --count=N        with --preset, N images, 1 to 100000, from the seeds S, S+1, ...,
+                       S+N-1, S being the seed given or the one printed; FILE then holds
+                       one number field, %d or %03d (%% for a per cent sign), replaced
+                       by 1 to N, and each image goes to a file of its own
       --print-colours  print the nine colours as the arguments that render them and
-                       exit, without rendering
+                       exit, without rendering (one line for each of --count's images)
       --threads=N      render and encode on up to N threads, 1 to 1024 (default: every
                        processor this process may run on; small images take one, and
                        fewer start where memory is short)
@@ -476,8 +480,9 @@ Paints a smooth image from nine seed colours by recursive midpoint subdivision.
 Values of --format, --preset and --compression may be given in any case.
 Exit status: 0 when the image is written, 1 when it cannot be, 2 for a usage error.
 
-Example:
+Examples:
   tesvel-render -s 1920x1080 --preset randomwp -o wallpaper.png
+  tesvel-render -s 1920x1080 --preset randomwp --count 10 -o wall-%02d.png
 )";
 }
 
