@@ -453,8 +453,9 @@ TEST_F(RenderTest, PrintColoursPrintsALineForEachImage) {
 
 TEST_F(RenderTest, AFifoWithoutAReaderIsRefusedWithTheReason) {
     ASSERT_EQ(mkfifo(path("pipe.bmp").c_str(), 0600), 0);
-    const Finished run = render({"-o", "pipe.bmp"});
-    EXPECT_EQ(run.exitCode, 1);
+    // One that waited for a reader would wait for ever: the alarm ends it instead.
+    const Finished run = test::runRenderer(folder_, {"-o", "pipe.bmp"}, [] { alarm(30); });
+    EXPECT_EQ(run.exitCode, 1) << "signal " << run.signal;
     EXPECT_EQ(run.error,
               "tesvel-render: cannot write 'pipe.bmp': nothing reads this FIFO: start "
               "its reader first\n");
