@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <vector>
@@ -123,9 +124,9 @@ TEST(ProgressBarTest, TesvelRenderNamesTheStageItIsIn) {
     }
 }
 
-// What each of the run's bars is labelled, in order, and the last percentage each showed.
-std::optional<std::vector<std::pair<std::string, std::string>>> barsShown(
-    const std::vector<std::string>& arguments) {
+// What each of the run's bars is labelled, in order, and the percentages each showed.
+using Bars = std::vector<std::pair<std::string, std::vector<int>>>;
+std::optional<Bars> barsShown(const std::vector<std::string>& arguments) {
     const test::TemporaryFolder folder("render-bars");
     const std::optional<test::ShownOnTerminal> run = test::runOnTerminal(folder.path(), arguments);
     if (!run) {
@@ -133,7 +134,7 @@ std::optional<std::vector<std::pair<std::string, std::string>>> barsShown(
     }
     const std::string& shown = run->shown;
     EXPECT_EQ(run->finished.exitCode, 0) << shown;
-    std::vector<std::pair<std::string, std::string>> bars;
+    Bars bars;
     for (std::size_t at = shown.find('\r'); at != std::string::npos; at = shown.find('\r', at)) {
         ++at;
         const std::size_t open = shown.find(" [", at);
@@ -144,11 +145,11 @@ std::optional<std::vector<std::pair<std::string, std::string>>> barsShown(
         }
         std::string label = shown.substr(at, open - at);
         label.erase(label.find_last_not_of(' ') + 1);
-        const std::string percent = shown.substr(close + 2, shown.find('%', close) - close - 2);
+        const int percent = std::stoi(shown.substr(close + 2));
         if (bars.empty() || bars.back().first != label) {
-            bars.emplace_back(label, percent);
+            bars.emplace_back(label, std::vector<int>{});
         }
-        bars.back().second = percent;
+        bars.back().second.push_back(percent);
     }
     return bars;
 }
@@ -159,20 +160,21 @@ TEST(ProgressBarTest, ManyImagesAreCountedAndTheRowsOfEachLargeOneShown) {
     if (!small) {
         GTEST_SKIP() << "no terminals here (/dev/pts)";
     }
-    using Bars = std::vector<std::pair<std::string, std::string>>;
-    EXPECT_EQ(*small, (Bars{{"images", "100"}})) << "one bar, counting the images";
+    std::vector<int> everyPercent(101);
+    std::iota(everyPercent.begin(), everyPercent.end(), 0);
+    EXPECT_EQ(*small, (Bars{{"images", everyPercent}})) << "one bar, counting the images";
 
     const auto large = barsShown({"--preset", "random9", "--seed", "2", "--count", "2", "-s",
                                   "2000x2000", "-o", "w-%d.png"});
     ASSERT_TRUE(large);
     std::vector<std::string> images;
-    for (const auto& [label, percent] : *large) {
+    for (const auto& [label, percents] : *large) {
         const std::size_t colon = label.find(": ");
         ASSERT_NE(colon, std::string::npos) << label;
         if (images.empty() || images.back() != label.substr(0, colon)) {
             images.push_back(label.substr(0, colon));
         }
-        EXPECT_EQ(percent, "100") << label;
+        EXPECT_EQ(percents.back(), 100) << label;
     }
     EXPECT_EQ(images, (std::vector<std::string>{"image 1 of 2", "image 2 of 2"}));
     ASSERT_FALSE(large->empty());
