@@ -212,6 +212,44 @@ std::vector<LimitCase> limitCases() {
 
 INSTANTIATE_TEST_SUITE_P(Limits, LimitTest, testing::ValuesIn(limitCases()));
 
+// Many images side by side under each address-space limit: every file as alone without a limit,
+// or the one line about memory with nothing left behind.
+TEST_F(ProcessTest, ManyImagesAtOnceFitTheAddressSpaceOrSaySo) {
+    if (AddressSanitizer) {
+        GTEST_SKIP() << "the address sanitizer reserves terabytes and cannot start under a limit";
+    }
+    const std::vector<std::string> image{"--preset", "random4", "-s", "1000x1000", "--seed"};
+    std::vector<std::string> alone;
+    for (const std::string seed : {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}) {
+        alone.push_back(test::runRenderer(folder_, with(image, {seed, "-o", "-"})).out);
+    }
+    for (const std::uint64_t mebibytes : {16, 56, 64, 80, 100, 160}) {
+        const test::TemporaryFolder folder("render-count-limit");
+        const Finished run =
+            test::runRenderer(folder.path(), with(image, {"1", "--count", "10", "-o", "%d.bmp"}),
+                              [bytes = mebibytes << 20] {
+                                  const rlimit limit{bytes, bytes};
+                                  setrlimit(RLIMIT_AS, &limit);
+                              });
+        ASSERT_EQ(run.signal, 0) << mebibytes << " MiB: " << run.error;
+        if (run.exitCode == 0) {
+            EXPECT_EQ(run.error, "") << mebibytes << " MiB";
+            for (std::size_t i = 0; i < alone.size(); ++i) {
+                EXPECT_TRUE(test::contentOf(folder.path() / (std::to_string(i + 1) + ".bmp")) ==
+                            alone[i])
+                    << mebibytes << " MiB, image " << i + 1;
+            }
+        } else {
+            EXPECT_EQ(run.exitCode, 1) << mebibytes << " MiB";
+            EXPECT_EQ(run.error, "tesvel-render: not enough memory for a 1000x1000 image\n");
+            EXPECT_TRUE(namesIn(folder.path()).empty()) << "no file and no temporary";
+        }
+        if (mebibytes >= 100) {
+            EXPECT_EQ(run.exitCode, 0) << mebibytes << " MiB is enough";
+        }
+    }
+}
+
 // Interrupted while it writes, it removes its temporary and dies of the same signal; the older
 // file is as it was.
 TEST_F(ProcessTest, ASignalRemovesTheTemporaryAndEndsTheProcessWithThatSignal) {
