@@ -274,6 +274,33 @@ TEST_F(ProcessTest, ASignalRemovesTheTemporaryAndEndsTheProcessWithThatSignal) {
     }
 }
 
+// Images made side by side each have their hidden file; a signal removes every one of them.
+TEST_F(ProcessTest, ASignalAmongManyImagesAtOnceLeavesNoHiddenFile) {
+    // More at once than the registry of hidden files holds, were they not kept to it, and each
+    // long enough to be caught in the middle.
+    const test::Running running =
+        test::startRenderer(folder_, {"--preset", "randomwp", "-s", "1000x1000", "--threads", "32",
+                                      "--count", "1000", "-o", "%04d.bmp"});
+    const auto hidden = [&] {
+        std::error_code changing;
+        int count = 0;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder_, changing)) {
+            count += entry.path().filename().string().starts_with('.') ? 1 : 0;
+        }
+        return count;
+    };
+    // Once the first images are written, so that the rest are well under way.
+    bool writing = false;
+    while (!writing && !ended(running.pid)) {
+        writing = namesIn(folder_).size() >= 40 && hidden() > 0;
+    }
+    ASSERT_TRUE(writing) << "it ended before it could be interrupted";
+    kill(running.pid, SIGTERM);
+    const Finished run = test::finish(running);
+    EXPECT_EQ(run.signal, SIGTERM) << run.error;
+    EXPECT_EQ(hidden(), 0) << "no hidden file is left";
+}
+
 // Whether the process holds the file open for writing: the one the test reads it with is open
 // for reading only, and the child holds that too until it starts the program.
 bool writing(pid_t pid, const fs::path& file) {
