@@ -126,10 +126,11 @@ enum LongOnly {
     SeedOption,
     ThreadsOption,
     PrintColoursOption,
+    CountOption,
     VersionOption
 };
 
-constexpr std::array<option, 12> LongOptions{{
+constexpr std::array<option, 13> LongOptions{{
     {"size", required_argument, nullptr, 's'},
     {"output", required_argument, nullptr, 'o'},
     {"format", required_argument, nullptr, FormatOption},
@@ -139,6 +140,7 @@ constexpr std::array<option, 12> LongOptions{{
     {"preset", required_argument, nullptr, PresetOption},
     {"seed", required_argument, nullptr, SeedOption},
     {"threads", required_argument, nullptr, ThreadsOption},
+    {"count", required_argument, nullptr, CountOption},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, VersionOption},
     {nullptr, 0, nullptr, 0},
@@ -159,6 +161,8 @@ std::string needed(int option) {
             return "random4, random9 or randomwp";
         case ThreadsOption:
             return "a number of threads";
+        case CountOption:
+            return "a number of images";
         default:
             return "a number";
     }
@@ -224,6 +228,27 @@ std::string spelled(int result, int longIndex, char** argv) {
     return {'-', static_cast<char>(result == '?' || result == ':' ? optopt : result)};
 }
 
+// The names of `count` images from the name given with --count: each a file of its own.
+std::variant<NameTemplate, UsageError> numberedNames(const std::string& output, int count) {
+    const std::string name = "name " + shellQuoted(output);
+    auto parsed = NameTemplate::parse(output);
+    if (const auto* problem = std::get_if<std::string>(&parsed)) {
+        return UsageError{name + ": " + *problem};
+    }
+    const NameTemplate& names = std::get<NameTemplate>(parsed);
+    // The field holds digits only, so the first name is a descriptor's exactly when all are.
+    if (namedDescriptor(names.name(1))) {
+        return UsageError{"option '--count' writes each image to a file of its own, and " +
+                          shellQuoted(output) + " names a descriptor: give a name such as " +
+                          "wall-%03d.png"};
+    }
+    if (count > 1 && !names.hasField()) {
+        return UsageError{name + " has no number field for the " + std::to_string(count) +
+                          " images: put %d or %03d in it, as in wall-%03d.png"};
+    }
+    return names;
+}
+
 }  // namespace
 
 std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
@@ -231,6 +256,7 @@ std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
     std::optional<Format> format;
     std::array<ColorValue, 9> colors{};
     std::size_t colorCount = 0;
+    bool counted = false;
 
     optind = 0;  // a fresh scan, also when called more than once
     opterr = 0;  // the messages are ours, one line each
@@ -299,6 +325,16 @@ std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
                 options.threads = static_cast<int>(*threads);
                 break;
             }
+            case CountOption: {
+                const std::optional<std::uint32_t> count = parseNumber(value);
+                if (!count || *count < 1 || *count > MaxCount) {
+                    return UsageError{"count " + shellQuoted(value) +
+                                      " is not a number from 1 to " + std::to_string(MaxCount)};
+                }
+                options.count = static_cast<int>(*count);
+                counted = true;
+                break;
+            }
             case 'h':
                 options.help = true;
                 break;
@@ -337,17 +373,26 @@ std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
     if (options.help || options.version) {
         return options;
     }
-    const bool four = options.tileable && colorCount == 4;
-    if (colorCount != 0 && colorCount != colors.size() && !four) {
-        return UsageError{
-            (options.tileable ? "four or nine colours are needed, " : "nine colours are needed, ") +
-            std::to_string(colorCount) + " given"};
-    }
     if (colorCount != 0 && options.preset) {
         return UsageError{"give either colours or '--preset', not both"};
     }
+    const bool four = options.tileable && colorCount == 4;
+    if (colorCount != 0 && colorCount != colors.size() && !four) {
+        const std::string given = std::to_string(colorCount) + " given";
+        if (options.tileable) {
+            return UsageError{"four or nine colours are needed, " + given};
+        }
+        return UsageError{"nine colours are needed, " + given +
+                          (colorCount == 4 ? "; four make a seamless tile with '-t'" : "")};
+    }
     if (options.seed && !options.preset) {
         return UsageError{"option '--seed' needs '--preset'"};
+    }
+    if (counted && !options.preset) {
+        return UsageError{colorCount != 0
+                              ? "option '--count' needs '--preset', not colours: the same "
+                                "colours make the same picture each time"
+                              : "option '--count' needs '--preset'"};
     }
     if (four) {
         options.colors = tileSeeds(colors[0], colors[1], colors[2], colors[3]);
@@ -369,7 +414,15 @@ std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
     if (options.printColours) {
         return options;
     }
-    format = format ? format : formatOfName(options.output);
+    if (counted) {
+        auto names = numberedNames(options.output, options.count);
+        if (const auto* error = std::get_if<UsageError>(&names)) {
+            return *error;
+        }
+        options.names = std::get<NameTemplate>(std::move(names));
+    }
+    format =
+        format ? format : formatOfName(options.names ? options.names->name(1) : options.output);
     if (!format) {
         return UsageError{"cannot tell the format of " + shellQuoted(options.output) +
                           ": end it in .bmp or .png, or give '--format'"};
@@ -426,8 +479,12 @@ Paints a smooth image from nine seed colours by recursive midpoint subdivision.
   -t, --tileable       a tile that repeats without a seam: give four colours (upper
                        left, upper centre, centre left, centre), nine that repeat, or
                        --preset randomwp
+      --count=N        with --preset, N images, 1 to 100000, from the seeds S, S+1, ...,
+                       S+N-1, S being the seed given or the one printed; FILE then holds
+                       one number field, %d or %03d (%% for a per cent sign), replaced
+                       by 1 to N, and each image goes to a file of its own
       --print-colours  print the nine colours as the arguments that render them and
-                       exit, without rendering
+                       exit, without rendering (one line for each of --count's images)
       --threads=N      render and encode on up to N threads, 1 to 1024 (default: every
                        processor this process may run on; small images take one, and
                        fewer start where memory is short)
@@ -437,8 +494,9 @@ Paints a smooth image from nine seed colours by recursive midpoint subdivision.
 Values of --format, --preset and --compression may be given in any case.
 Exit status: 0 when the image is written, 1 when it cannot be, 2 for a usage error.
 
-Example:
+Examples:
   tesvel-render -s 1920x1080 --preset randomwp -o wallpaper.png
+  tesvel-render -s 1920x1080 --preset randomwp --count 10 -o wall-%02d.png
 )";
 }
 

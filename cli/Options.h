@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/NameTemplate.h"
 #include "formats/ImageWriter.h"
 #include "generation/ColorValue.h"
 #include "generation/Seeds.h"
@@ -26,6 +27,10 @@ struct Options {
     std::optional<std::uint32_t> seed;
     SeedColors colors{.UL = White, .DR = White};  // the desktop program's starting swatches
     std::optional<int> threads;                   // none: the processors it may run on
+    // With --count: the images to make, from the seeds that follow the first, and the names
+    // they go to. Without it, one image to `output`.
+    int count = 1;
+    std::optional<NameTemplate> names;
     bool tileable = false;
     bool printColours = false;
     // The first colour argument that is pure black, as given; black counts as not yet painted.
@@ -42,6 +47,8 @@ struct UsageError {
 
 // More threads than this help nothing on any machine the program runs on.
 inline constexpr int MaxThreads = 1024;
+
+inline constexpr int MaxCount = 100'000;
 
 // Reads the arguments in GNU style: options and colours in any order, "--" ends the options.
 // argv[0] is the program; argv is reordered as getopt_long does.

@@ -3,7 +3,25 @@
 #include "cli/Options.h"
 #include "fileio/SafeWrite.h"
 
+#include <cerrno>
+
+#include <sys/stat.h>
+
 namespace tesvel::cli {
+
+namespace {
+
+// The system's words for a FIFO that nobody has open for reading, "No such device or address",
+// tell a person nothing; only such a FIFO refuses a writer with ENXIO.
+std::string reasonFor(const fileio::WriteResult& result, const std::string& output) {
+    struct stat status {};
+    if (result.error == ENXIO && ::stat(output.c_str(), &status) == 0 && S_ISFIFO(status.st_mode)) {
+        return "nothing reads this FIFO: start its reader first";
+    }
+    return result.reason();
+}
+
+}  // namespace
 
 std::optional<std::string> writeImage(const formats::ImageFile& file,
                                       const formats::BandSource& source, const std::string& output,
@@ -12,13 +30,14 @@ std::optional<std::string> writeImage(const formats::ImageFile& file,
         return formats::writeImage(file, source, write, threads, onRows);
     };
     const std::optional<int> fd = namedDescriptor(output);
+    // A FIFO without a reader is refused rather than waited for, which could be for ever.
     const fileio::WriteResult result =
         fd ? fileio::writeTo(*fd, produce)
-           : fileio::writeFile(output, produce, fileio::FifoWithoutReader::Wait);
+           : fileio::writeFile(output, produce, fileio::FifoWithoutReader::Refuse);
     if (result.ok()) {
         return std::nullopt;
     }
-    return result.reason();
+    return reasonFor(result, output);
 }
 
 }  // namespace tesvel::cli

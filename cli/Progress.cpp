@@ -26,7 +26,7 @@ void ProgressBar::update(std::int64_t done) {
     const int filled = percent * width / 100;
     const std::string bar = std::string(static_cast<std::size_t>(filled), '#') +
                             std::string(static_cast<std::size_t>(width - filled), '.');
-    std::fprintf(out_, "\r%-9s [%s] %3d%%", stage_, bar.c_str(), percent);
+    std::fprintf(out_, "\r%s%-9s [%s] %3d%%", prefix_.c_str(), stage_, bar.c_str(), percent);
     std::fflush(out_);
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <utility>
 
 namespace tesvel::cli {
 
@@ -20,9 +22,12 @@ public:
     // Ends the stage's line where the work stopped, as when a write failed.
     void stop();
     bool running() const { return stage_ != nullptr; }
+    // Text drawn before the stage's name from the next drawing on, such as "image 2 of 5: ".
+    void label(std::string prefix) { prefix_ = std::move(prefix); }
 
 private:
     std::FILE* out_;
+    std::string prefix_;
     const char* stage_ = nullptr;
     std::int64_t total_ = 0;
     int shownPercent_ = -1;

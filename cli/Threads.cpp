@@ -90,6 +90,21 @@ ThreadPlan planThreads(int wanted, const Job& job, std::optional<std::uint64_t> 
     return {std::min(useful, 1 + more), true};
 }
 
+int imagesAtOnce(int wanted, int images, const Job& job, std::optional<std::uint64_t> spare) {
+    const int useful = std::max(1, std::min(wanted, images));
+    if (!spare) {
+        return useful;
+    }
+    const std::uint64_t image =
+        (job.mayHoldRaster ? static_cast<std::uint64_t>(job.width) * job.height * 4 : 0) +
+        bandMemory(job);
+    if (*spare < Fixed + image) {
+        return 1;
+    }
+    const std::uint64_t more = (*spare - Fixed - image) / (PerWorker + image);
+    return static_cast<int>(std::min<std::uint64_t>(static_cast<unsigned>(useful), 1 + more));
+}
+
 struct ThreadSettings::Controls {
     oneapi::tbb::global_control parallelism;
     oneapi::tbb::global_control stack;

@@ -31,6 +31,11 @@ inline constexpr std::uint64_t WorkerStack = std::uint64_t{1} << 20;
 // costing its stack and its share of oneTBB's and the C library's bookkeeping.
 ThreadPlan planThreads(int wanted, const Job& job, std::optional<std::uint64_t> spare);
 
+// How many images of the job to make side by side, each on a thread of its own: as many as
+// wanted and there are images, and under an address-space limit as many as have room for their
+// memory; at least one.
+int imagesAtOnce(int wanted, int images, const Job& job, std::optional<std::uint64_t> spare);
+
 // The process-wide settings that let every planned thread start, held while they run: each
 // worker a small stack; under a limit, one heap arena for all threads instead of one reserving
 // 64 MiB for each; and oneTBB allowed exactly `threads`, so that it neither warns about more

@@ -1,8 +1,8 @@
 // tesvel-render: the desktop program's images from the command line, at any size.
+#include "cli/Batch.h"
+#include "cli/Making.h"
 #include "cli/Options.h"
-#include "cli/Output.h"
 #include "cli/Processors.h"
-#include "cli/Progress.h"
 #include "cli/Quote.h"
 #include "cli/Rows.h"
 #include "cli/Threads.h"
@@ -53,77 +53,53 @@ int failure(const std::string& message) {
     return 1;
 }
 
-std::string size(const Options& options) {
-    return std::to_string(options.width) + "x" + std::to_string(options.height);
+// The first seed of a preset: the one given, or one from the clock, printed so that the
+// pictures can be made again.
+std::uint32_t firstSeed(const Options& options) {
+    if (options.seed) {
+        return *options.seed;
+    }
+    const std::uint32_t seed = seedFromTime(std::chrono::system_clock::now());
+    std::fprintf(stderr, "%s: seed %u (give --seed %u to make %s again)\n", Program, seed, seed,
+                 options.count > 1 ? "these pictures" : "this picture");
+    return seed;
 }
 
-std::string target(const std::string& output) {
-    return output == "-" ? "to standard output" : shellQuoted(output);
+// The images the options ask for: one of the colours given, or the preset's from the seeds
+// that follow the first, wrapping past 4294967295 to 0.
+Images imagesOf(const Options& options) {
+    Images images{options.count, {}, {}};
+    if (options.preset) {
+        images.seeds = [preset = *options.preset, first = firstSeed(options)](int index) {
+            RandomEngine engine(first + static_cast<std::uint32_t>(index));
+            return presetColors(preset, engine);
+        };
+    } else {
+        images.seeds = [colors = options.colors](int) { return colors; };
+    }
+    if (options.names) {
+        images.output = [names = *options.names](int index) { return names.name(index + 1); };
+    } else {
+        images.output = [output = options.output](int) { return output; };
+    }
+    return images;
 }
 
-int render(const Options& options, const formats::ImageFile& file, const SeedColors& seeds,
-           int threads) {
-    // Drawn from the main thread, and from the preparation's one thread at a time, which the
-    // image source orders; the writing reports rows in order, one call at a time.
-    std::optional<ProgressBar> bar;
-    if (isatty(STDERR_FILENO) != 0 &&
-        static_cast<std::int64_t>(options.width) * options.height >= ProgressBarMinPixels) {
-        bar.emplace(stderr);
+// Notes each tile whose edges will not meet; of many, by name.
+void noteTileEdges(const Options& options, const Images& images) {
+    if (options.width < 2 || options.height < 2) {
+        note("the tile's edges will not meet: a side of 1 has nothing to repeat");
+        return;
     }
-    constexpr std::int64_t Steps = 1000;
-    // The preparation's fraction so far, and where the bar's stage began: each stage's bar
-    // runs from 0 to 100 %. Fractions only rise, so any reported in a stage is past stageFrom,
-    // which is then below 1.
-    double reached = 0;
-    double stageFrom = 0;
-    const Rows rows(
-        options, seeds, threads,
-        [&](double fraction) {
-            reached = fraction;
-            if (bar && bar->running()) {
-                bar->update(
-                    static_cast<std::int64_t>((fraction - stageFrom) / (1 - stageFrom) * Steps));
-            }
-        },
-        [&](ImageSource::Stage stage) {
-            stageFrom = reached;
-            if (bar) {
-                bar->start(stage == ImageSource::Stage::Checking ? "checking" : "rendering", Steps);
-            }
-        });
-    if (bar) {
-        bar->start(rows.streams() ? "rendering" : "writing", options.height);
-    }
-    const auto failed = writeImage(file, rows.source(), options.output, threads, [&](int done) {
-        if (bar) {
-            bar->update(done);
+    for (int index = 0; index < images.count; ++index) {
+        if (!tileEdgesMeet(images.seeds(index), options.width, options.height)) {
+            note(images.count > 1 ? "the edges of " + shellQuoted(images.output(index)) +
+                                        " will not meet: black on them is painted in another "
+                                        "order"
+                                  : "the tile's edges will not meet: black on them is painted "
+                                    "in another order");
         }
-    });
-    if (failed) {
-        if (bar) {
-            bar->stop();
-        }
-        return failure("cannot write " + target(options.output) + ": " + *failed);
     }
-    if (bar) {
-        bar->finish();
-    }
-    return 0;
-}
-
-// The seeds the options ask for, printing the seed of a preset drawn from the clock.
-SeedColors seedsOf(const Options& options) {
-    if (!options.preset) {
-        return options.colors;
-    }
-    const std::uint32_t seed =
-        options.seed.value_or(seedFromTime(std::chrono::system_clock::now()));
-    if (!options.seed) {
-        std::fprintf(stderr, "%s: seed %u (give --seed %u to make this picture again)\n", Program,
-                     seed, seed);
-    }
-    RandomEngine engine(seed);
-    return presetColors(*options.preset, engine);
 }
 
 }  // namespace
@@ -143,9 +119,11 @@ int main(int argc, char** argv) {
         std::printf("%s %s\n", Program, TESVEL_VERSION);
         return 0;
     }
-    const SeedColors seeds = seedsOf(options);
+    const Images images = imagesOf(options);
     if (options.printColours) {
-        std::printf("%s\n", colourArguments(seeds).c_str());
+        for (int index = 0; index < images.count; ++index) {
+            std::printf("%s\n", colourArguments(images.seeds(index)).c_str());
+        }
         return 0;
     }
     if (const std::optional<int> fd = namedDescriptor(options.output); fd && isatty(*fd) != 0) {
@@ -168,29 +146,34 @@ int main(int argc, char** argv) {
         return usageError(phrase(*problem));
     }
 
+    bool mayHoldRaster = false;
+    for (int index = 0; index < images.count && !mayHoldRaster; ++index) {
+        mayHoldRaster = Rows::mayHoldRaster(options, images.seeds(index));
+    }
+    const Job job{options.width, options.height, mayHoldRaster};
+    const int wanted = options.threads.value_or(availableProcessors());
     const std::optional<std::uint64_t> spare = spareAddressSpace();
-    const ThreadPlan plan =
-        planThreads(options.threads.value_or(availableProcessors()),
-                    {options.width, options.height, Rows::mayHoldRaster(options, seeds)}, spare);
+    const ThreadPlan plan = planThreads(wanted, job, spare);
     if (!plan.fits) {
         return failure("not enough memory for a " + size(options) + " image");
     }
+    // Small images go side by side, each on one thread, as many as the registry of hidden
+    // files can remove when a signal comes.
+    const int atOnce = plan.threads > 1 ? 1
+                                        : std::min(imagesAtOnce(wanted, images.count, job, spare),
+                                                   fileio::RegisteredAtOnce);
     // After the refusals, so that it comes only with a tile that is made.
-    if (options.tileable && !tileEdgesMeet(seeds, options.width, options.height)) {
-        note(options.width < 2 || options.height < 2
-                 ? "the tile's edges will not meet: a side of 1 has nothing to repeat"
-                 : "the tile's edges will not meet: black on them is painted in another order");
+    if (options.tileable) {
+        noteTileEdges(options, images);
     }
     try {
-        const ThreadSettings settings(plan.threads, spare.has_value());
+        const int threads = std::max(plan.threads, atOnce);
+        const ThreadSettings settings(threads, spare.has_value());
         int code = 0;
-        settings.run([&] { code = render(options, file, seeds, plan.threads); });
+        settings.run([&] { code = makeImages(options, file, images, plan.threads, atOnce); });
         return code;
     } catch (const std::bad_alloc&) {
         return failure("not enough memory for a " + size(options) + " image");
-    } catch (const ImageSource::NeedsRaster& error) {
-        return failure("cannot render a " + size(options) +
-                       " image of these colours: " + phrase(error.what()));
     } catch (const std::exception& error) {
         return failure(error.what());
     }

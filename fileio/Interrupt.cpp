@@ -25,7 +25,7 @@ struct Slot {
     std::array<char, PATH_MAX> path{};
 };
 
-std::array<Slot, 8> slots;
+std::array<Slot, RegisteredAtOnce> slots;
 
 // Between making a file and a signal. Bits 0-15 count the threads inside openTemporary; a
 // signal caught while any is inside is kept in bits 16-23 and acted on by the last to leave;

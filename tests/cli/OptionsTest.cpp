@@ -160,6 +160,53 @@ TEST(OptionsTest, PrintColoursNeedsNoOutputFormat) {
               "010203 abcdef ffffff 000000 000000 000000 000000 000000 000000");
 }
 
+TEST(OptionsTest, CountNumbersTheNamesFromOne) {
+    struct Case {
+        std::vector<std::string_view> arguments;
+        int count;
+        std::vector<std::string> names;  // the first ones
+        Format format;
+    };
+    for (const Case& c : {
+             Case{{"--count", "3", "-o", "wall-%02d.png"},
+                  3,
+                  {"wall-01.png", "wall-02.png"},
+                  Format::Png},
+             Case{{"--count=12", "-o", "%d.bmp"}, 12, {"1.bmp", "2.bmp"}, Format::Bmp},
+             Case{{"--cou", "2", "-o", "a%3d.bmp"}, 2, {"a  1.bmp", "a  2.bmp"}, Format::Bmp},
+             Case{{"--count", "2", "-o", "100%%-%0d.PNG"}, 2, {"100%-1.PNG"}, Format::Png},
+             Case{{"--count", "1", "-o", "one%%.bmp"}, 1, {"one%.bmp"}, Format::Bmp},
+             Case{{"--count", "1", "-o", "wall-%03d.png"}, 1, {"wall-001.png"}, Format::Png},
+             Case{{"--count", "100000", "-o", "%05d", "--format", "png"},
+                  100000,
+                  {"00001", "00002"},
+                  Format::Png},
+         }) {
+        std::vector<std::string_view> arguments{"--preset", "randomwp"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const auto parsed = parse(arguments);
+        ASSERT_TRUE(std::holds_alternative<Options>(parsed))
+            << std::get<UsageError>(parsed).message;
+        const Options& options = std::get<Options>(parsed);
+        EXPECT_EQ(options.count, c.count);
+        EXPECT_EQ(options.format, c.format) << c.names.front();
+        ASSERT_TRUE(options.names.has_value());
+        for (std::size_t i = 0; i < c.names.size(); ++i) {
+            EXPECT_EQ(options.names->name(static_cast<int>(i) + 1), c.names[i]);
+        }
+    }
+    EXPECT_EQ(NameTemplate::parse("w%04d").index(), 0U);
+    EXPECT_EQ(std::get<NameTemplate>(NameTemplate::parse("w%04d")).name(12345), "w12345")
+        << "a number wider than the field is whole";
+    const Options plain = std::get<Options>(parse({"-o", "100%d.bmp"}));
+    EXPECT_FALSE(plain.names) << "without --count a name is used as it is";
+    EXPECT_EQ(plain.count, 1);
+    EXPECT_EQ(
+        std::get<Options>(parse({"--preset", "random9", "--count", "4", "--print-colours"})).count,
+        4)
+        << "printing colours needs no name";
+}
+
 TEST(OptionsTest, TheFirstBlackColourIsNoted) {
     EXPECT_FALSE(std::get<Options>(parse(NineColours)).blackGiven);
     std::vector<std::string_view> arguments = NineColours;
@@ -199,6 +246,12 @@ TEST(OptionsTest, SizesRunFromOneByOneToTheLimit) {
     EXPECT_EQ(std::get<Options>(parse({"-s", "1x1"})).width, 1);
     const Options largest = std::get<Options>(parse({"--size", "16384X16384"}));
     EXPECT_EQ(largest.height, Raster::MaxSide);
+}
+
+std::vector<std::string_view> with(std::vector<std::string_view> arguments,
+                                   const std::vector<std::string_view>& more) {
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return arguments;
 }
 
 struct UsageCase {
@@ -264,7 +317,52 @@ INSTANTIATE_TEST_SUITE_P(
                    "252525", "111111"},
                   "needs seeds that repeat: the bottom centre must be the top centre"},
         UsageCase{{"-t", "111111", "222222", "111111"}, "four or nine colours are needed, 3 given"},
-        UsageCase{colours(4), "nine colours are needed, 4 given"}));
+        UsageCase{colours(4),
+                  "nine colours are needed, 4 given; four make a seamless tile "
+                  "with '-t'"},
+        UsageCase{{"--preset", "randomwp", "ff0000"}, "give either colours or '--preset'"},
+        UsageCase{{"ff0000", "00ff00", "--preset=random4"}, "give either colours or '--preset'"},
+        UsageCase{{"--count", "2"}, "option '--count' needs '--preset'"},
+        UsageCase{with(colours(9), {"--count", "2", "-o", "%d.bmp"}),
+                  "'--count' needs '--preset', not colours"},
+        UsageCase{{"--preset", "random4", "--count", "0"}, "count '0' is not a number from 1"},
+        UsageCase{{"--preset", "random4", "--count", "100001"}, "'100001' is not a number"},
+        UsageCase{{"--preset", "random4", "--count", "-3"}, "count '-3'"},
+        UsageCase{{"--preset", "random4", "--count"}, "'--count' needs a number of images"},
+        UsageCase{{"--preset", "random4", "--co", "3"}, "'--co' is ambiguous"},
+        UsageCase{{"--preset", "random4", "--count", "3"}, "name 'tesvel.bmp' has no number field"},
+        UsageCase{{"--preset", "random4", "--count", "2", "-o", "a%%d.png"},
+                  "name 'a%%d.png' has no number field"},
+        UsageCase{{"--preset", "random4", "--count", "2", "-o", "%d-%d.png"},
+                  "more than one number field"},
+        UsageCase{{"--preset", "random4", "--count", "1", "-o", "%d-%d.png"},
+                  "more than one number field"},
+        UsageCase{{"--preset", "random4", "--count", "2", "-o", "a%s%d.png"},
+                  "'%s' is no number field"},
+        UsageCase{{"--preset", "random4", "--count", "2", "-o", "a%d.png%"},
+                  "'%' is no number field"},
+        UsageCase{{"--preset", "random4", "--count", "2", "-o", "a%-3d.png"},
+                  "'%-' is no number field"},
+        UsageCase{{"--preset", "random4", "--count", "2", "-o", "a%00d.png"},
+                  "'%00d' is no number field"},
+        UsageCase{{"--preset", "random4", "--count", "2", "-o", "a%5.2d.png"},
+                  "'%5.' is no number field"},
+        UsageCase{{"--preset", "random4", "--count", "2", "-o", "a%ld.png"},
+                  "'%l' is no number field"},
+        UsageCase{{"--preset", "random4", "--count", "2", "-o", "a%n%d.png"},
+                  "'%n' is no number field"},
+        UsageCase{{"--preset", "random4", "--count", "2", "-o", "a%0256d.png"},
+                  "'%0256d' is wider than 255"},
+        UsageCase{{"--preset", "random4", "--count", "2", "-o", "a%99999999999d.png"},
+                  "is wider than 255"},
+        UsageCase{{"--preset", "random4", "--count", "2", "-o", "-"}, "'-' names a descriptor"},
+        UsageCase{{"--preset", "random4", "--count", "1", "-o", "-"}, "'-' names a descriptor"},
+        UsageCase{{"--preset", "random4", "--count", "2", "-o", "/dev/fd/%d"},
+                  "'/dev/fd/%d' names a descriptor"},
+        UsageCase{{"--preset", "random4", "--count", "1", "-o", "/dev/stderr"},
+                  "'/dev/stderr' names a descriptor"},
+        UsageCase{{"--preset", "random4", "--count", "2", "-o", "wall-%d"},
+                  "cannot tell the format of 'wall-%d'"}));
 
 }  // namespace
 }  // namespace tesvel::cli

@@ -212,6 +212,44 @@ std::vector<LimitCase> limitCases() {
 
 INSTANTIATE_TEST_SUITE_P(Limits, LimitTest, testing::ValuesIn(limitCases()));
 
+// Many images side by side under each address-space limit: every file as alone without a limit,
+// or the one line about memory with nothing left behind.
+TEST_F(ProcessTest, ManyImagesAtOnceFitTheAddressSpaceOrSaySo) {
+    if (AddressSanitizer) {
+        GTEST_SKIP() << "the address sanitizer reserves terabytes and cannot start under a limit";
+    }
+    const std::vector<std::string> image{"--preset", "random4", "-s", "1000x1000", "--seed"};
+    std::vector<std::string> alone;
+    for (const std::string seed : {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}) {
+        alone.push_back(test::runRenderer(folder_, with(image, {seed, "-o", "-"})).out);
+    }
+    for (const std::uint64_t mebibytes : {16, 56, 64, 80, 100, 160}) {
+        const test::TemporaryFolder folder("render-count-limit");
+        const Finished run =
+            test::runRenderer(folder.path(), with(image, {"1", "--count", "10", "-o", "%d.bmp"}),
+                              [bytes = mebibytes << 20] {
+                                  const rlimit limit{bytes, bytes};
+                                  setrlimit(RLIMIT_AS, &limit);
+                              });
+        ASSERT_EQ(run.signal, 0) << mebibytes << " MiB: " << run.error;
+        if (run.exitCode == 0) {
+            EXPECT_EQ(run.error, "") << mebibytes << " MiB";
+            for (std::size_t i = 0; i < alone.size(); ++i) {
+                EXPECT_TRUE(test::contentOf(folder.path() / (std::to_string(i + 1) + ".bmp")) ==
+                            alone[i])
+                    << mebibytes << " MiB, image " << i + 1;
+            }
+        } else {
+            EXPECT_EQ(run.exitCode, 1) << mebibytes << " MiB";
+            EXPECT_EQ(run.error, "tesvel-render: not enough memory for a 1000x1000 image\n");
+            EXPECT_TRUE(namesIn(folder.path()).empty()) << "no file and no temporary";
+        }
+        if (mebibytes >= 100) {
+            EXPECT_EQ(run.exitCode, 0) << mebibytes << " MiB is enough";
+        }
+    }
+}
+
 // Interrupted while it writes, it removes its temporary and dies of the same signal; the older
 // file is as it was.
 TEST_F(ProcessTest, ASignalRemovesTheTemporaryAndEndsTheProcessWithThatSignal) {
@@ -234,6 +272,33 @@ TEST_F(ProcessTest, ASignalRemovesTheTemporaryAndEndsTheProcessWithThatSignal) {
         EXPECT_EQ(namesIn(folder_), std::set<std::string>{"keep.png"}) << "no temporary";
         EXPECT_EQ(test::contentOf(folder_ / "keep.png"), "an older picture");
     }
+}
+
+// Images made side by side each have their hidden file; a signal removes every one of them.
+TEST_F(ProcessTest, ASignalAmongManyImagesAtOnceLeavesNoHiddenFile) {
+    // More at once than the registry of hidden files holds, were they not kept to it, and each
+    // long enough to be caught in the middle.
+    const test::Running running =
+        test::startRenderer(folder_, {"--preset", "randomwp", "-s", "1000x1000", "--threads", "32",
+                                      "--count", "1000", "-o", "%04d.bmp"});
+    const auto hidden = [&] {
+        std::error_code changing;
+        int count = 0;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder_, changing)) {
+            count += entry.path().filename().string().starts_with('.') ? 1 : 0;
+        }
+        return count;
+    };
+    // Once the first images are written, so that the rest are well under way.
+    bool writing = false;
+    while (!writing && !ended(running.pid)) {
+        writing = namesIn(folder_).size() >= 40 && hidden() > 0;
+    }
+    ASSERT_TRUE(writing) << "it ended before it could be interrupted";
+    kill(running.pid, SIGTERM);
+    const Finished run = test::finish(running);
+    EXPECT_EQ(run.signal, SIGTERM) << run.error;
+    EXPECT_EQ(hidden(), 0) << "no hidden file is left";
 }
 
 // Whether the process holds the file open for writing: the one the test reads it with is open

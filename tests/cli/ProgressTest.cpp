@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,6 +51,16 @@ TEST(ProgressBarTest, AStoppedStageEndsWhereTheWorkStopped) {
               }),
               "\rrendering [........................................]   0%"
               "\rrendering [############............................]  30%\n");
+}
+
+TEST(ProgressBarTest, ALabelComesBeforeTheStage) {
+    EXPECT_EQ(drawn([](ProgressBar& bar) {
+                  bar.label("image 2 of 5: ");
+                  bar.start("writing", 2);
+                  bar.finish();
+              }),
+              "\rimage 2 of 5: writing   [........................................]   0%"
+              "\rimage 2 of 5: writing   [########################################] 100%\n");
 }
 
 // The stages tesvel-render names on its bars on a terminal, in order; nullopt without a terminal.
@@ -111,6 +122,65 @@ TEST(ProgressBarTest, TesvelRenderNamesTheStageItIsIn) {
         }
         EXPECT_EQ(*stages, c.stages) << c.what;
     }
+}
+
+// What each of the run's bars is labelled, in order, and the percentages each showed.
+using Bars = std::vector<std::pair<std::string, std::vector<int>>>;
+std::optional<Bars> barsShown(const std::vector<std::string>& arguments) {
+    const test::TemporaryFolder folder("render-bars");
+    const std::optional<test::ShownOnTerminal> run = test::runOnTerminal(folder.path(), arguments);
+    if (!run) {
+        return std::nullopt;
+    }
+    const std::string& shown = run->shown;
+    EXPECT_EQ(run->finished.exitCode, 0) << shown;
+    Bars bars;
+    for (std::size_t at = shown.find('\r'); at != std::string::npos; at = shown.find('\r', at)) {
+        ++at;
+        const std::size_t open = shown.find(" [", at);
+        const std::size_t close = shown.find("] ", at);
+        if (open == std::string::npos || close == std::string::npos) {
+            ADD_FAILURE() << "not a bar: " << shown.substr(at);
+            break;
+        }
+        std::string label = shown.substr(at, open - at);
+        label.erase(label.find_last_not_of(' ') + 1);
+        const int percent = std::stoi(shown.substr(close + 2));
+        if (bars.empty() || bars.back().first != label) {
+            bars.emplace_back(label, std::vector<int>{});
+        }
+        bars.back().second.push_back(percent);
+    }
+    return bars;
+}
+
+TEST(ProgressBarTest, ManyImagesAreCountedAndTheRowsOfEachLargeOneShown) {
+    const auto small =
+        barsShown({"--preset", "randomwp", "--count", "200", "-s", "200x100", "-o", "w-%03d.bmp"});
+    if (!small) {
+        GTEST_SKIP() << "no terminals here (/dev/pts)";
+    }
+    std::vector<int> everyPercent(101);
+    std::iota(everyPercent.begin(), everyPercent.end(), 0);
+    EXPECT_EQ(*small, (Bars{{"images", everyPercent}})) << "one bar, counting the images";
+
+    const auto large = barsShown({"--preset", "random9", "--seed", "2", "--count", "2", "-s",
+                                  "2000x2000", "-o", "w-%d.png"});
+    ASSERT_TRUE(large);
+    std::vector<std::string> images;
+    for (const auto& [label, percents] : *large) {
+        const std::size_t colon = label.find(": ");
+        ASSERT_NE(colon, std::string::npos) << label;
+        if (images.empty() || images.back() != label.substr(0, colon)) {
+            images.push_back(label.substr(0, colon));
+        }
+        EXPECT_EQ(percents.back(), 100) << label;
+    }
+    EXPECT_EQ(images, (std::vector<std::string>{"image 1 of 2", "image 2 of 2"}));
+    ASSERT_FALSE(large->empty());
+    const std::string last = large->back().first;
+    EXPECT_TRUE(last.ends_with(": rendering") || last.ends_with(": writing"))
+        << last << ": the rows of the image";
 }
 
 }  // namespace

@@ -332,6 +332,136 @@ TEST_F(RenderTest, PrintedColoursRenderThePresetsPictureAgain) {
     EXPECT_EQ(tile.out, "1a2b3c 000001 1a2b3c ffeedd 808080 ffeedd 1a2b3c 000001 1a2b3c\n");
 }
 
+// Many images at once: each file what its seed makes alone, whether the images are made side
+// by side or one after the other on every thread.
+struct CountCase {
+    std::vector<std::string> arguments;  // the image, with --preset and --seed
+    std::uint32_t seed;
+    int count;
+    std::string names;  // the -o template
+    std::vector<std::string> files;
+};
+
+void PrintTo(const CountCase& c, std::ostream* out) {
+    for (const std::string& argument : c.arguments) {
+        *out << argument << ' ';
+    }
+    *out << "--count " << c.count << " -o " << c.names;
+}
+
+class CountTest : public RenderTest, public testing::WithParamInterface<CountCase> {};
+
+TEST_P(CountTest, EachFileIsWhatItsSeedMakesAlone) {
+    const CountCase& c = GetParam();
+    const std::vector<std::string> image = with(c.arguments, {"--seed", std::to_string(c.seed)});
+    const Finished run = render(with(image, {"--count", std::to_string(c.count), "-o", c.names}));
+    ASSERT_EQ(run.exitCode, 0) << run.error;
+    EXPECT_EQ(run.error, "") << "a given seed is not printed";
+    ASSERT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), c.count);
+    for (std::size_t i = 0; i < c.files.size(); ++i) {
+        const std::string seed = std::to_string(c.seed + static_cast<std::uint32_t>(i));
+        const std::string alone = "alone-" + c.files[i];  // of the same format
+        ASSERT_EQ(render(with(c.arguments, {"--seed", seed, "-o", alone})).exitCode, 0);
+        EXPECT_TRUE(contentOf(path(c.files[i])) == contentOf(path(alone)))
+            << c.files[i] << " is seed " << seed;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, CountTest,
+    testing::Values(CountCase{{"--preset", "randomwp", "-s", "64x36"},
+                              5,
+                              3,
+                              "wall-%02d.png",
+                              {"wall-01.png", "wall-02.png", "wall-03.png"}},
+                    CountCase{{"--preset", "random9", "-s", "33x17", "--format", "bmp"},
+                              100,
+                              12,
+                              "%d",
+                              {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}},
+                    CountCase{{"--preset", "random4", "-s", "40x30", "--threads", "1"},
+                              7,
+                              3,
+                              "a %% %3d.bmp",
+                              {"a %   1.bmp", "a %   2.bmp", "a %   3.bmp"}},
+                    CountCase{{"--preset", "randomwp", "-t", "-s", "48x32"},
+                              1,
+                              2,
+                              "tile%d.bmp",
+                              {"tile1.bmp", "tile2.bmp"}},
+                    CountCase{{"--preset", "random9", "-s", "1100x1000", "--format", "png"},
+                              9,
+                              2,
+                              "large-%d",
+                              {"large-1", "large-2"}},
+                    CountCase{{"--preset", "random9", "-s", "20x10"},
+                              4294967295U,
+                              2,
+                              "wrap%d.bmp",
+                              {"wrap1.bmp", "wrap2.bmp"}},
+                    CountCase{
+                        {"--preset", "randomwp", "-s", "20x10"}, 3, 1, "one.bmp", {"one.bmp"}}));
+
+TEST_F(RenderTest, ManyImagesFromTheClockPrintTheirFirstSeedOnce) {
+    const Finished run =
+        render({"--preset", "random9", "-s", "30x20", "--count", "3", "-o", "%d.bmp"});
+    ASSERT_EQ(run.exitCode, 0) << run.error;
+    const std::string start = "tesvel-render: seed ";
+    ASSERT_TRUE(run.error.starts_with(start)) << run.error;
+    const std::string seed =
+        run.error.substr(start.size(), run.error.find(' ', start.size()) - start.size());
+    EXPECT_EQ(run.error,
+              start + seed + " (give --seed " + seed + " to make these pictures again)\n");
+    const std::string third = std::to_string(static_cast<std::uint32_t>(std::stoul(seed) + 2));
+    EXPECT_EQ(contentOf(path("3.bmp")),
+              render({"--preset", "random9", "-s", "30x20", "--seed", third, "-o", "-"}).out);
+}
+
+// A file that cannot be written costs only itself: each such is named, and the others are made.
+TEST_F(RenderTest, AFailedFileAmongManyIsNamedAndTheOthersAreMade) {
+    for (const std::string size : {"40x20", "1100x1000"}) {
+        const test::TemporaryFolder folder("render-count");
+        fs::create_directory(folder.path() / "w-2.bmp");
+        fs::create_directory(folder.path() / "w-4.bmp");
+        const std::vector<std::string> image{"--preset", "randomwp", "-s", size, "--seed"};
+        const Finished run =
+            test::runRenderer(folder.path(), with(image, {"10", "--count", "5", "-o", "w-%d.bmp"}));
+        EXPECT_EQ(run.exitCode, 1) << size;
+        EXPECT_EQ(run.error,
+                  "tesvel-render: cannot write 'w-2.bmp': Is a directory\n"
+                  "tesvel-render: cannot write 'w-4.bmp': Is a directory\n")
+            << size;
+        for (const auto& [name, seed] :
+             {std::pair{"w-1.bmp", "10"}, {"w-3.bmp", "12"}, {"w-5.bmp", "14"}}) {
+            EXPECT_TRUE(contentOf(folder.path() / name) ==
+                        render(with(image, {seed, "-o", "-"})).out)
+                << size << ": " << name;
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 5)
+            << size << ": no hidden file is left";
+    }
+}
+
+TEST_F(RenderTest, PrintColoursPrintsALineForEachImage) {
+    const std::vector<std::string> preset{"--preset", "random9", "--print-colours", "--seed"};
+    const Finished many = render(with(preset, {"77", "--count", "3"}));
+    EXPECT_EQ(many.exitCode, 0);
+    EXPECT_EQ(many.out, render(with(preset, {"77"})).out + render(with(preset, {"78"})).out +
+                            render(with(preset, {"79"})).out);
+    EXPECT_TRUE(fs::is_empty(folder_));
+}
+
+TEST_F(RenderTest, AFifoWithoutAReaderIsRefusedWithTheReason) {
+    ASSERT_EQ(mkfifo(path("pipe.bmp").c_str(), 0600), 0);
+    // One that waited for a reader would wait for ever: the alarm ends it instead.
+    const Finished run = test::runRenderer(folder_, {"-o", "pipe.bmp"}, [] { alarm(30); });
+    EXPECT_EQ(run.exitCode, 1) << "signal " << run.signal;
+    EXPECT_EQ(run.error,
+              "tesvel-render: cannot write 'pipe.bmp': nothing reads this FIFO: start "
+              "its reader first\n");
+    EXPECT_TRUE(fs::is_fifo(path("pipe.bmp")));
+}
+
 TEST_F(RenderTest, AnyThreadCountUpToTheLimitIsUsedQuietly) {
     const std::vector<std::string> image{"-s", "1100x1000", "--preset", "random9", "--seed", "9"};
     const Finished many = render(with(image, {"--threads", "1024", "-o", "-"}));

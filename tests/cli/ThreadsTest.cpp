@@ -49,5 +49,34 @@ TEST(ThreadsTest, UnderALimitTheThreadsLeaveRoomForTheImage) {
     EXPECT_LT(planThreads(15, raster, 200 * MiB).threads, 15);
 }
 
+TEST(ThreadsTest, SmallImagesGoSideBySideAsFarAsTheirMemoryAllows) {
+    const Job small{320, 180, false};
+    const Job raster{1000, 1000, true};  // 4 MiB of pixels each
+    struct Case {
+        int wanted;
+        int images;
+        Job job;
+        std::optional<std::uint64_t> spare;
+        int atOnce;
+    };
+    for (const Case& c :
+         {Case{15, 1000, small, std::nullopt, 15}, Case{15, 3, small, std::nullopt, 3},
+          Case{1, 1000, small, std::nullopt, 1}, Case{15, 1000, raster, 4096 * MiB, 15},
+          Case{15, 1000, raster, 10 * MiB, 1}, Case{15, 1000, raster, 54 * MiB, 1}}) {
+        EXPECT_EQ(imagesAtOnce(c.wanted, c.images, c.job, c.spare), c.atOnce)
+            << c.wanted << " wanted, " << c.images << " images";
+    }
+    int last = 1;
+    for (std::uint64_t spare = 50 * MiB; spare <= 300 * MiB; spare += MiB) {
+        const int atOnce = imagesAtOnce(15, 1000, raster, spare);
+        EXPECT_GE(atOnce, last) << spare / MiB << " MiB";
+        last = atOnce;
+    }
+    EXPECT_EQ(last, 15);
+    EXPECT_LT(imagesAtOnce(15, 1000, raster, 80 * MiB),
+              imagesAtOnce(15, 1000, {1000, 1000, false}, 80 * MiB))
+        << "each holds its own raster";
+}
+
 }  // namespace
 }  // namespace tesvel::cli

@@ -43,7 +43,7 @@ offers() {
     [[ $offered == "$expected" ]] || fail "'$*' offers '$offered', not '$expected'"
 }
 
-all='--compression=|--format=|--help|--output=|--preset=|--print-colours|--seed=|--size='
+all='--compression=|--count=|--format=|--help|--output=|--preset=|--print-colours|--seed=|--size='
 all+='|--threads=|--tileable|--version|-h|-o|-s|-t'
 offers "$all" tesvel-render -
 offers '--preset=|--print-colours' tesvel-render --pr
@@ -61,6 +61,18 @@ offers 'fast|small' tesvel-render --compression ''
 offers 'small' tesvel-render --compression = s
 offers 'png' tesvel-render --format P
 offers '' tesvel-render -s ''
+offers '' tesvel-render --count ''
+
+# A long option abbreviated, as the program takes it, has its values completed; an abbreviation
+# that begins several options names none.
+offers 'random4|random9|randomwp' tesvel-render --pre rand
+offers 'randomwp' tesvel-render --pres = randomw
+offers '--pre=random9' tesvel-render --pre=random9
+offers 'small' tesvel-render --com s
+offers 'png' tesvel-render --f P
+offers '' tesvel-render --pr ''
+offers '' tesvel-render --cou ''
+offers '--count=' tesvel-render --cou
 offers '' tesvel-render --threads = -
 offers '' tesvel-render -s -
 offers '' tesvel-render ff0000 ''
@@ -75,6 +87,7 @@ offers 'a b.png|c.bmp|dir' tesvel-render -o ''
 [[ $options == *'-o filenames'* ]] || fail "file names are not quoted as file names"
 offers 'c.bmp' tesvel-render --preset random4 --output = c
 offers 'dir' tesvel-render -o d
+offers 'c.bmp' tesvel-render --out c
 
 # Where = is taken out of COMP_WORDBREAKS, the option and its value arrive as one word.
 offers '--format=bmp' tesvel-render --format=b
