@@ -3,6 +3,7 @@
 #include "ui/ExportDialog.h"
 #include "ui/ProgramIcon.h"
 #include "ui/RGB_Colo.h"
+#include "ui/Wallpaper.h"
 #include "ui/framework/Dispatch.h"
 
 #include <QClipboard>
@@ -98,7 +99,8 @@ void TForm1::bindSwatchCommands() {
 
 void TForm1::buildContextMenu() {
     contextMenu_ = new QMenu(this);
-    contextMenu_->addActions({ExportImageAction, CopyImageAction, CopyColoursAction});
+    contextMenu_->addActions(
+        {ExportImageAction, SetWallpaperAction, CopyImageAction, CopyColoursAction});
     contextMenu_->addSeparator();
     contextMenu_->addActions({CreateTesvelAction, Random4Action, Random9Action, RandomWPAction});
     contextMenu_->addSeparator();
@@ -169,6 +171,15 @@ void TForm1::ExportImage() {
     dispatch([this] {
         ExportDialog dialog(pictureColors(), this);
         dialog.exec();
+    });
+}
+
+void TForm1::SetAsWallpaper() {
+    dispatch([this] {
+        if (wallpaper_ == nullptr) {
+            wallpaper_ = new Wallpaper(this);
+        }
+        wallpaper_->start(pictureColors());
     });
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 
 class QMenu;
+class Wallpaper;
 
 // The program's one generator, drawn from by the presets only.
 tesvel::RandomEngine& randomGenerator();
@@ -41,6 +42,7 @@ public slots:
     void SpeedButton7Click(QObject* Sender);
 
     void ExportImage();
+    void SetAsWallpaper();
     void CopyImage();
     void CopyColours();
 
@@ -59,6 +61,7 @@ private:
     // The swatches as they were at the last "Create Tesvel".
     std::optional<tesvel::SeedColors> pictureSeeds_;
     QMenu* contextMenu_ = nullptr;
+    Wallpaper* wallpaper_ = nullptr;  // made at the first "Set as Wallpaper"
 };
 
 extern TForm1* Form1;

@@ -22,6 +22,7 @@ using tesvel::rgb;
 
 // The entries of a submenu follow its own, after a slash.
 const QStringList MenuEntries{"Export Image…",
+                              "Set as &Wallpaper",
                               "Copy Image",
                               "Copy Colours",
                               "Create Tesvel",
