@@ -6,6 +6,7 @@
 #include <QVariantMap>
 
 class QDBusPendingCallWatcher;
+class QWidget;
 
 // One request to the desktop's wallpaper portal: SetWallpaperFile with the file's descriptor,
 // asking for the desktop's own preview and the background. The person may look at the preview

@@ -40,7 +40,7 @@ struct Screen {
 
 // 1920x1080 device pixels.
 constexpr Screen ScaledScreen{1280, 720, 1.5};
-constexpr int WaitMs = 60'000;
+constexpr int WaitMs = 20'000;
 
 // The text of the outcome's box, and whether it warns.
 struct Told {
