@@ -79,6 +79,10 @@ QDBusObjectPath StandInPortal::SetWallpaperFile(const QString& parent_window,
         case Manner::Ignore:
             setDelayedReply(true);
             break;
+        case Manner::RespondOnly:
+            setDelayedReply(true);
+            respond(path);
+            break;
     }
     return QDBusObjectPath(path);
 }

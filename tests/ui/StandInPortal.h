@@ -26,6 +26,7 @@ public:
         ReplyAndHold,      // the person looks at the preview until release()
         RefuseTheCall,     // an error in place of the reply
         Ignore,            // neither reply nor answer
+        RespondOnly,       // the answer, but the reply is lost
         NameOnly,          // the portal's name, but no wallpaper interface behind it
     };
 

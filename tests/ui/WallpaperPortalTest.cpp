@@ -89,6 +89,20 @@ TEST_F(WallpaperPortalTest, APortalThatNeverRepliesCountsAsNoneOnceTheCallTimesO
     EXPECT_EQ(portal.calls().size(), 1U);
 }
 
+// The answer ends the request: the call's timeout that follows is not a second outcome.
+TEST_F(WallpaperPortalTest, TheFirstOutcomeIsTheOnlyOne) {
+    StandInPortal portal(0, Manner::RespondOnly);
+    ASSERT_TRUE(portal.listen());
+    WallpaperPortal request(bus());
+    request.setCallTimeout(100);
+    QSignalSpy finished(&request, &WallpaperPortal::finished);
+    request.setWallpaper(picture_, {});
+    ASSERT_TRUE(finished.wait(WaitMs));
+    QTest::qWait(300);
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_EQ(finished.at(0).at(0).value<Outcome>(), WallpaperPortal::Set);
+}
+
 // Anyone on the bus may send a signal on the request's path; only the portal's answer counts.
 TEST_F(WallpaperPortalTest, AnAnswerFromAnotherSenderIsIgnored) {
     StandInPortal portal(1, Manner::ReplyAndHold);
