@@ -86,9 +86,8 @@ void WallpaperPortal::setWallpaper(const QString& fileName, const QString& paren
     const int opened =
         open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (opened < 0) {
-        finishLater(Failed,
-                    tr("cannot open %1: %2")
-                        .arg(displayName(fileName), QString::fromLocal8Bit(strerror(errno))));
+        const QString reason = QString::fromLocal8Bit(strerror(errno));
+        finishLater(Failed, tr("cannot open %1: %2").arg(displayName(fileName), reason));
         return;
     }
     QDBusUnixFileDescriptor file;
