@@ -7,6 +7,7 @@
 #include "ui/ProgramIcon.h"
 #include "ui/RGB_Colo.h"
 #include "ui/SwatchCommands.h"
+#include "ui/Wallpaper.h"
 #include "ui/framework/Dispatch.h"
 
 #include <QClipboard>
@@ -119,7 +120,8 @@ void TForm1::buildContextMenu() {
     contextMenu_ = new QMenu(this);
     contextMenu_->addActions({UndoAction, RedoAction});
     contextMenu_->addSeparator();
-    contextMenu_->addActions({ExportImageAction, CopyImageAction, CopyColoursAction});
+    contextMenu_->addActions(
+        {ExportImageAction, SetWallpaperAction, CopyImageAction, CopyColoursAction});
     contextMenu_->addAction(PasteColoursAction);
     contextMenu_->addSeparator();
     contextMenu_->addActions({CreateTesvelAction, Random4Action, Random9Action, RandomWPAction});
@@ -220,6 +222,15 @@ void TForm1::ExportImage() {
     dispatch([this] {
         ExportDialog dialog(pictureColors(), this);
         dialog.exec();
+    });
+}
+
+void TForm1::SetAsWallpaper() {
+    dispatch([this] {
+        if (wallpaper_ == nullptr) {
+            wallpaper_ = new Wallpaper(this);
+        }
+        wallpaper_->start(pictureColors());
     });
 }
 

@@ -12,6 +12,7 @@
 
 class QMenu;
 class QUndoStack;
+class Wallpaper;
 
 // The program's one generator, drawn from by the presets only.
 tesvel::RandomEngine& randomGenerator();
@@ -47,6 +48,7 @@ public slots:
     void SpeedButton7Click(QObject* Sender);
 
     void ExportImage();
+    void SetAsWallpaper();
     void CopyImage();
     void CopyColours();
     void PasteColours();
@@ -74,6 +76,7 @@ private:
     QMenu* contextMenu_ = nullptr;
     // Every change of the swatches and every new picture, for the whole session.
     QUndoStack* history_ = nullptr;
+    Wallpaper* wallpaper_ = nullptr;  // made at the first "Set as Wallpaper"
 };
 
 extern TForm1* Form1;

@@ -24,6 +24,7 @@ using tesvel::rgb;
 const QStringList MenuEntries{"&Undo",
                               "&Redo",
                               "Export Image…",
+                              "Set as &Wallpaper",
                               "Copy Image",
                               "Copy Colours",
                               "&Paste Colours",

@@ -1,0 +1,329 @@
+#include "tests/ui/FormFixture.h"
+
+#include "generation/Subdivide.h"
+#include "tests/support/PngReader.h"
+#include "tests/ui/PrivateBus.h"
+#include "tests/ui/StandInPortal.h"
+#include "ui/Wallpaper.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <cstdlib>
+#include <span>
+
+#include <fcntl.h>
+
+namespace {
+
+using Manner = StandInPortal::Manner;
+using tesvel::rgb;
+using tesvel::SeedColors;
+
+// A screen's geometry and its device pixel ratio.
+struct Screen {
+    int width;
+    int height;
+    double ratio;
+
+    QSize pixels() const { return QSize(width, height) * ratio; }
+};
+
+// 1920x1080 device pixels.
+constexpr Screen ScaledScreen{1280, 720, 1.5};
+constexpr int WaitMs = 20'000;
+
+// The text of the outcome's box, and whether it warns.
+struct Told {
+    QString text;
+    bool warning = false;
+};
+
+// The window on a screen of its own, the private session bus in place before the application
+// first asks for it, and the data folder inside the test's home folder.
+class WallpaperTest : public FormFixture {
+protected:
+    explicit WallpaperTest(Screen screen = ScaledScreen) : screen_(screen) {}
+
+    void SetUp() override {
+        ASSERT_FALSE(privateSessionBus().isEmpty()) << "dbus-daemon did not start";
+        const QString config = homePath() + "/screens.json";
+        ASSERT_TRUE(writeAll(config, QStringLiteral("{\"screens\": [{\"name\": \"wide\", "
+                                                    "\"width\": %1, \"height\": %2, \"dpr\": %3}]}")
+                                         .arg(screen_.width)
+                                         .arg(screen_.height)
+                                         .arg(screen_.ratio)
+                                         .toUtf8()));
+        setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toLocal8Bit().constData(), 1);
+        setenv("XDG_DATA_HOME", (homePath() + "/data").toLocal8Bit().constData(), 1);
+        FormFixture::SetUp();
+    }
+
+    void TearDown() override {
+        FormFixture::TearDown();
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        unsetenv("XDG_DATA_HOME");
+    }
+
+    static QString folder() {
+        return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/wallpapers";
+    }
+
+    QString expectedFile(const SeedColors& s) const {
+        QString name = QStringLiteral("tesvel-%1x%2-")
+                           .arg(screen_.pixels().width())
+                           .arg(screen_.pixels().height());
+        name += QString::fromStdString(tesvel::seedArguments(s, tesvel::ColourSpelling::Bare))
+                    .replace(' ', '-');
+        return folder() + "/" + name + ".png";
+    }
+
+    static QStringList filesIn(const QString& path) {
+        return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    // Shift+F10, then the access key W in the menu.
+    void chooseFromTheMenu() {
+        QTest::keyClick(form().windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr) << "no menu";
+        QTest::keyClick(menu, Qt::Key_W);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the menu closes";
+    }
+
+    // Chooses Set as Wallpaper from the menu and waits until the request has ended.
+    void setWallpaper() {
+        chooseFromTheMenu();
+        auto* wallpaper = form().findChild<Wallpaper*>();
+        ASSERT_NE(wallpaper, nullptr) << "the entry did not start a wallpaper";
+        QSignalSpy done(wallpaper, &Wallpaper::done);
+        ASSERT_TRUE(!done.isEmpty() || done.wait(WaitMs)) << "the request never ended";
+    }
+
+    // The outcome's box beside the window, if one is open.
+    std::optional<Told> told() {
+        for (const QMessageBox* box : form().findChildren<QMessageBox*>()) {
+            if (box->isVisible()) {
+                EXPECT_FALSE(box->isModal()) << "the box would block the window";
+                return Told{box->text(), box->icon() == QMessageBox::Warning};
+            }
+        }
+        return std::nullopt;
+    }
+
+    void paintColours() {
+        const char* colours[] = {"ff0000", "808080", "00ff00", "102030", "123456",
+                                 "a0b0c0", "0000ff", "010101", "ffffff"};
+        for (std::size_t i = 0; i < 9; ++i) {
+            const QColor c(QStringLiteral("#") + colours[i]);
+            swatches()[i]->setColor(rgb(c.red(), c.green(), c.blue()));
+        }
+    }
+
+    Screen screen_;
+};
+
+tesvel::Raster engineRender(int width, int height, const SeedColors& seeds) {
+    tesvel::Raster raster(width, height);
+    std::int32_t count = 0;
+    tesvel::generate(raster, seeds, count, {});
+    return raster;
+}
+
+std::span<const std::uint8_t> bytesOf(const QByteArray& bytes) {
+    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+            static_cast<std::size_t>(bytes.size())};
+}
+
+TEST_F(WallpaperTest, TheScreenIsMeasuredInDevicePixels) {
+    const QScreen* screen = form().screen();
+    ASSERT_EQ(screen->devicePixelRatio(), ScaledScreen.ratio);
+    EXPECT_EQ(screen->geometry().size(), QSize(1280, 720));
+    EXPECT_EQ(Wallpaper::screenPixels(form()), QSize(1920, 1080));
+}
+
+// The picture's colours, not the swatch changed since; the desktop is given the file, read-only,
+// with the options that ask for its preview and the background.
+TEST_F(WallpaperTest, TheDesktopGetsTheEnginesRenderAtTheScreensSize) {
+    StandInPortal portal(0);
+    ASSERT_TRUE(portal.listen());
+    paintColours();
+    const SeedColors painted = swatchColors();
+    click(form().SpeedButton1);
+    form().CCPanel->setColor(rgb(1, 2, 3));
+    setWallpaper();
+
+    ASSERT_EQ(portal.calls().size(), 1U);
+    const StandInPortal::Call& call = portal.calls().front();
+    EXPECT_EQ(call.accessMode, O_RDONLY);
+    EXPECT_EQ(call.options.value("show-preview"), QVariant(true));
+    EXPECT_EQ(call.options.value("set-on"), QVariant("background"));
+    EXPECT_TRUE(call.options.value("handle_token").toString().startsWith("tesvel"));
+    EXPECT_EQ(call.parentWindow, "") << "no window identifier off X11";
+    const std::optional<tesvel::Raster> received = tesvel::test::decodePng(bytesOf(call.bytes));
+    ASSERT_TRUE(received.has_value()) << "not a PNG";
+    EXPECT_EQ(*received, engineRender(1920, 1080, painted));
+
+    const QString file = expectedFile(painted);
+    EXPECT_EQ(filesIn(folder()), QStringList{QFileInfo(file).fileName()});
+    EXPECT_EQ(readAll(file), call.bytes);
+    EXPECT_TRUE(file.endsWith(
+        "tesvel-1920x1080-ff0000-808080-00ff00-102030-123456-a0b0c0-0000ff-010101-ffffff.png"));
+}
+
+TEST_F(WallpaperTest, BeforeAnyPictureTheSwatchesAreUsedAndAnOlderCopyIsReplaced) {
+    StandInPortal portal(0);
+    ASSERT_TRUE(portal.listen());
+    paintColours();
+    const QString file = expectedFile(swatchColors());
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    ASSERT_TRUE(writeAll(file, "an older copy"));
+    setWallpaper();
+    ASSERT_EQ(portal.calls().size(), 1U);
+    const std::optional<tesvel::Raster> received =
+        tesvel::test::decodePng(bytesOf(portal.calls().front().bytes));
+    ASSERT_TRUE(received.has_value());
+    EXPECT_EQ(*received, engineRender(1920, 1080, swatchColors()));
+    EXPECT_EQ(readAll(file), portal.calls().front().bytes);
+    EXPECT_EQ(filesIn(folder()), QStringList{QFileInfo(file).fileName()}) << "no temporary left";
+}
+
+struct AnswerCase {
+    const char* name;
+    bool portal;  // whether anything holds the portal's name
+    Manner manner;
+    uint response;
+    std::optional<Told> told;  // the outcome's box; %1 stands for the file
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
+
+class WallpaperAnswerTest : public WallpaperTest, public testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(WallpaperAnswerTest, EachAnswerIsToldAsItShouldBe) {
+    const AnswerCase& c = GetParam();
+    std::optional<StandInPortal> portal;
+    if (c.portal) {
+        portal.emplace(c.response, c.manner);
+        ASSERT_TRUE(portal->listen());
+    }
+    paintColours();
+    setWallpaper();
+    const QString file = QDir::toNativeSeparators(expectedFile(swatchColors()));
+    EXPECT_TRUE(QFile::exists(file)) << "the file is kept whatever the desktop answers";
+    const std::optional<Told> shown = told();
+    ASSERT_EQ(shown.has_value(), c.told.has_value());
+    if (shown) {
+        const QString expected = c.told->text;
+        EXPECT_EQ(shown->text, expected.contains("%1") ? expected.arg(file) : expected);
+        EXPECT_EQ(shown->warning, c.told->warning);
+    }
+}
+
+const QString NotSet = "The wallpaper was not set: %2. The picture is saved as %1.";
+const QString NoService =
+    "This desktop offers no wallpaper service (%2). The picture is saved "
+    "as %1, and the desktop's settings can make it the wallpaper.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, WallpaperAnswerTest,
+    testing::Values(
+        AnswerCase{"Set", true, Manner::ReplyThenRespond, 0, Told{"Wallpaper set.", false}},
+        AnswerCase{"SetBeforeTheReply", true, Manner::RespondThenReply, 0,
+                   Told{"Wallpaper set.", false}},
+        AnswerCase{"Cancelled", true, Manner::ReplyThenRespond, 1, std::nullopt},
+        AnswerCase{"CancelledBeforeTheReply", true, Manner::RespondThenReply, 1, std::nullopt},
+        AnswerCase{
+            "Failed", true, Manner::ReplyThenRespond, 2,
+            Told{NotSet.arg("%1", "the desktop ended the request without setting it"), true}},
+        AnswerCase{"Refused", true, Manner::RefuseTheCall, 0,
+                   Told{NotSet.arg("%1", StandInPortal::RefusalReason), true}},
+        AnswerCase{"NoPortal", false, Manner::ReplyThenRespond, 0,
+                   Told{NoService.arg("%1",
+                                      "The name org.freedesktop.portal.Desktop was not "
+                                      "provided by any .service files"),
+                        true}},
+        AnswerCase{"NoWallpaperInterface", true, Manner::NameOnly, 0,
+                   Told{NoService.arg("%1",
+                                      "No such object path '/org/freedesktop/portal/"
+                                      "desktop'"),
+                        true}}),
+    [](const testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });
+
+// While the desktop shows its preview, the window goes on working.
+TEST_F(WallpaperTest, TheWindowStaysUsableWhileTheDesktopShowsItsPreview) {
+    StandInPortal portal(0, Manner::ReplyAndHold);
+    ASSERT_TRUE(portal.listen());
+    chooseFromTheMenu();
+    auto* wallpaper = form().findChild<Wallpaper*>();
+    ASSERT_NE(wallpaper, nullptr);
+    QSignalSpy done(wallpaper, &Wallpaper::done);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !portal.calls().empty(); }, WaitMs));
+
+    const SeedColors before = swatchColors();
+    click(form().SpeedButton4);
+    EXPECT_NE(swatchColors(), before) << "Random 9 works meanwhile";
+    click(form().SpeedButton1);
+    EXPECT_NE(form().Image1->Picture().Bitmap(), nullptr) << "Create Tesvel works meanwhile";
+    EXPECT_TRUE(done.isEmpty());
+    EXPECT_FALSE(told().has_value());
+
+    portal.release();
+    ASSERT_TRUE(done.wait(WaitMs));
+    ASSERT_TRUE(told().has_value());
+    EXPECT_EQ(told()->text, "Wallpaper set.");
+}
+
+TEST_F(WallpaperTest, AFileThatCannotBeWrittenIsToldAndTheDesktopIsNotAsked) {
+    StandInPortal portal(0);
+    ASSERT_TRUE(portal.listen());
+    paintColours();
+    const QString file = expectedFile(swatchColors());
+    ASSERT_TRUE(QDir().mkpath(file));
+    setWallpaper();
+    EXPECT_TRUE(portal.calls().empty());
+    ASSERT_TRUE(told().has_value());
+    EXPECT_EQ(told()->text, "Cannot write " + file + ": Is a directory.");
+    EXPECT_TRUE(told()->warning);
+}
+
+// A screen too big to be quick: the progress shows, and Cancel there leaves nothing behind.
+class LargeScreenWallpaperTest : public WallpaperTest {
+protected:
+    LargeScreenWallpaperTest() : WallpaperTest(Screen{30000, 30000, 1}) {}
+};
+
+TEST_F(LargeScreenWallpaperTest, CancelInTheProgressDialogEndsItQuietly) {
+    StandInPortal portal(0);
+    ASSERT_TRUE(portal.listen());
+    paintColours();
+    chooseFromTheMenu();
+    auto* wallpaper = form().findChild<Wallpaper*>();
+    ASSERT_NE(wallpaper, nullptr);
+    QSignalSpy done(wallpaper, &Wallpaper::done);
+    QProgressDialog* progress = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            progress = form().findChild<QProgressDialog*>();
+            return progress != nullptr && progress->isVisible();
+        },
+        WaitMs));
+    auto* cancel = progress->findChild<QPushButton*>();
+    ASSERT_NE(cancel, nullptr);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    ASSERT_TRUE(done.wait(WaitMs));
+    EXPECT_TRUE(portal.calls().empty());
+    EXPECT_FALSE(told().has_value());
+    EXPECT_EQ(filesIn(folder()), QStringList{});
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "generation/Seeds.h"
+#include "ui/ExportJob.h"
+#include "ui/WallpaperPortal.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+
+class QMessageBox;
+class QProgressDialog;
+class QWidget;
+
+// "Set as Wallpaper": the colours at the size of the window's screen in device pixels, written
+// as a PNG into the program's data folder, then handed to the desktop through its portal. The
+// writing runs off the GUI thread, with a progress dialog once it takes a while, and the
+// desktop's answer comes as a signal, so the window stays usable throughout. Each outcome worth
+// telling is told in a box that does not block the window.
+class Wallpaper : public QObject {
+    Q_OBJECT
+
+public:
+    explicit Wallpaper(QWidget* window);
+
+    // Makes the wallpaper of these colours and hands it to the desktop; ignored while the
+    // previous one is still being written.
+    void start(const tesvel::SeedColors& seeds);
+
+    // The folder the wallpapers go into: "wallpapers" in the program's data folder; empty where
+    // there is no data folder.
+    static QString folder();
+    // A wallpaper's name there, from its size and its colours in reading order, so that the
+    // same picture replaces its older copy: tesvel-1920x1080-ff0000-…-ffffff.png.
+    static QString fileName(QSize size, const tesvel::SeedColors& seeds);
+    // The size of the window's screen in device pixels.
+    static QSize screenPixels(const QWidget& window);
+
+signals:
+    // A wallpaper's request has ended, however it ended, and its outcome is told.
+    void done();
+
+private:
+    void written(ExportJob::Outcome outcome, const QString& failure);
+    void answered(const QString& file, WallpaperPortal::Outcome outcome, const QString& reason);
+    void tell(bool problem, const QString& text);
+
+    QWidget* window_;
+    ExportJob* job_;
+    QProgressDialog* progress_ = nullptr;  // while a wallpaper is being written
+    QString file_;                         // the file being written
+    QPointer<QMessageBox> message_;        // the last outcome told, until it is closed
+};
