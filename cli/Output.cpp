@@ -3,7 +3,26 @@
 #include "cli/Options.h"
 #include "fileio/SafeWrite.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+
 namespace tesvel::cli {
+
+bool sharesStandardError(const std::string& output) {
+    const std::optional<int> fd = namedDescriptor(output);
+    if (fd == STDERR_FILENO) {
+        return true;
+    }
+    struct stat errors{};
+    struct stat image{};
+    if (fstat(STDERR_FILENO, &errors) != 0 ||
+        (fd ? fstat(*fd, &image) : stat(output.c_str(), &image)) != 0) {
+        return false;  // nothing there, so nothing shared
+    }
+    return image.st_dev == errors.st_dev && image.st_ino == errors.st_ino &&
+           !S_ISCHR(image.st_mode);
+}
 
 std::optional<std::string> writeImage(const formats::ImageFile& file,
                                       const formats::BandSource& source, const std::string& output,

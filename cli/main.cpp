@@ -143,6 +143,11 @@ int main(int argc, char** argv) {
         std::printf("%s %s\n", Program, TESVEL_VERSION);
         return 0;
     }
+    if (!options.printColours && sharesStandardError(options.output)) {
+        return usageError("'-o " + options.output +
+                          "' would mix the image with the messages on standard error: give "
+                          "another file, or send standard error elsewhere");
+    }
     const SeedColors seeds = seedsOf(options);
     if (options.printColours) {
         std::printf("%s\n", colourArguments(seeds).c_str());
@@ -175,6 +180,7 @@ int main(int argc, char** argv) {
     if (!plan.fits) {
         return failure("not enough memory for a " + size(options) + " image");
     }
+    const int threads = startableThreads(plan.threads);
     // After the refusals, so that it comes only with a tile that is made.
     if (options.tileable && !tileEdgesMeet(seeds, options.width, options.height)) {
         note(options.width < 2 || options.height < 2
@@ -182,9 +188,9 @@ int main(int argc, char** argv) {
                  : "the tile's edges will not meet: black on them is painted in another order");
     }
     try {
-        const ThreadSettings settings(plan.threads, spare.has_value());
+        const ThreadSettings settings(threads, spare.has_value());
         int code = 0;
-        settings.run([&] { code = render(options, file, seeds, plan.threads); });
+        settings.run([&] { code = render(options, file, seeds, threads); });
         return code;
     } catch (const std::bad_alloc&) {
         return failure("not enough memory for a " + size(options) + " image");

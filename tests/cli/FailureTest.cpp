@@ -87,12 +87,12 @@ INSTANTIATE_TEST_SUITE_P(
                     2,
                     "a BMP file holds at most 4 GiB, too little for a 40000x40000 image" + SeeHelp},
         FailureCase{"black that appears in an image past the raster's limit",
-                    {"-s", "20000x300", "-o", "old.bmp", "010000", "010000", "000100", "010000",
+                    {"-s", "16384x16385", "-o", "old.bmp", "010000", "010000", "000100", "010000",
                      "010000", "000100", "010000", "010000", "000100"},
                     1,
-                    "cannot render a 20000x300 image of these colours: black appears in this "
+                    "cannot render a 16384x16385 image of these colours: black appears in this "
                     "image, so it must be held whole, and that is possible only up to "
-                    "16384x16384"},
+                    "268435456 pixels (1 GiB), such as 16384x16384 or 65535x4096"},
         FailureCase{"a seed without a preset",
                     {"--seed", "4", "-o", "old.bmp"},
                     2,

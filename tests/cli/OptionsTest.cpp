@@ -173,7 +173,7 @@ TEST(OptionsTest, TheFirstBlackColourIsNoted) {
 TEST(OptionsTest, SizesRunFromOneByOneToTheLimit) {
     EXPECT_EQ(std::get<Options>(parse({"-s", "1x1"})).width, 1);
     const Options largest = std::get<Options>(parse({"--size", "16384X16384"}));
-    EXPECT_EQ(largest.height, Raster::MaxSide);
+    EXPECT_EQ(largest.height, 16384);
 }
 
 struct UsageCase {

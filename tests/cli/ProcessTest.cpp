@@ -1,6 +1,5 @@
 // tesvel-render as a process, seen from outside: the threads it starts, how it ends under an
 // address-space limit, and what a signal leaves behind.
-#include "generation/Raster.h"
 #include "tests/cli/Runner.h"
 #include "tests/support/Files.h"
 
@@ -215,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(Limits, LimitTest, testing::ValuesIn(limitCases()));
 // Interrupted while it writes, it removes its temporary and dies of the same signal; the older
 // file is as it was.
 TEST_F(ProcessTest, ASignalRemovesTheTemporaryAndEndsTheProcessWithThatSignal) {
-    const std::string side = std::to_string(Raster::MaxSide);
+    const std::string side = "16384";
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         std::ofstream(folder_ / "keep.png") << "an older picture";
         const test::Running running = test::startRenderer(

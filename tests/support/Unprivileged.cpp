@@ -1,5 +1,6 @@
 #include "tests/support/Unprivileged.h"
 
+#include <grp.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -40,6 +41,11 @@ UnprivilegedScope::~UnprivilegedScope() {
     if (switched_ && (seteuid(0) != 0 || setegid(0) != 0)) {
         _exit(3);  // every later test would run as the wrong user
     }
+}
+
+bool becomeUser(uid_t user, gid_t group) {
+    return setgroups(0, nullptr) == 0 && setresgid(group, group, group) == 0 &&
+           setresuid(user, user, user) == 0;
 }
 
 }  // namespace tesvel::test

@@ -28,4 +28,9 @@ private:
     bool ok_ = true;
 };
 
+// For a child process about to run a test under a per-user limit, which the kernel counts
+// against the real user: takes on `user` and `group` for good, real and saved IDs too, with no
+// supplementary groups. Only root can; false where it did not.
+bool becomeUser(uid_t user, gid_t group);
+
 }  // namespace tesvel::test
