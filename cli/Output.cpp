@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
 namespace tesvel::cli {
 
 bool sharesStandardError(const std::string& output) {
@@ -14,8 +13,8 @@ bool sharesStandardError(const std::string& output) {
     if (fd == STDERR_FILENO) {
         return true;
     }
-    struct stat errors{};
-    struct stat image{};
+    struct stat errors {};
+    struct stat image {};
     if (fstat(STDERR_FILENO, &errors) != 0 ||
         (fd ? fstat(*fd, &image) : stat(output.c_str(), &image)) != 0) {
         return false;  // nothing there, so nothing shared

@@ -137,10 +137,11 @@ ImageSource::ImageSource(int width, int height, const SeedColors& seeds, int thr
         // steps, on a whole raster.
         streamer_.reset();
         if (!Raster::isValidSize(width, height)) {
-            throw NeedsRaster("black appears in this image, so it must be held whole, and that "
-                              "is possible only up to " +
-                              std::to_string(Raster::MaxPixels) +
-                              " pixels (1 GiB), such as 16384x16384 or 65535x4096");
+            throw NeedsRaster(
+                "black appears in this image, so it must be held whole, and that "
+                "is possible only up to " +
+                std::to_string(Raster::MaxPixels) +
+                " pixels (1 GiB), such as 16384x16384 or 65535x4096");
         }
         raster_.emplace(width, height);
         renderRaster(*raster_, seeds, stop, progress);

@@ -75,6 +75,14 @@ TEST_P(FailureTest, ExitsWithItsCodeAndOneLineAndTouchesNothing) { expectFailure
 
 const std::string SeeHelp = " (see 'tesvel-render --help')";
 
+// Refused before any note, the seed's among them, so that standard error holds the one line.
+std::string MixedWithMessages(const std::string& output) {
+    return "'-o " + output +
+           "' would mix the image with the messages on standard error: give another file, or "
+           "send standard error elsewhere" +
+           SeeHelp;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, FailureTest,
     testing::Values(
@@ -115,6 +123,35 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     "cannot write 'folder.png': Is a directory",
                     [](const fs::path& folder) { fs::create_directory(folder / "folder.png"); }},
+        FailureCase{"the image to standard error",
+                    {"--preset", "random4", "-s", "8x8", "-o", "/dev/stderr"},
+                    2,
+                    MixedWithMessages("/dev/stderr")},
+        FailureCase{"the image to descriptor 2",
+                    {"--preset", "random4", "-s", "8x8", "-o", "/dev/fd/2"},
+                    2,
+                    MixedWithMessages("/dev/fd/2")},
+        FailureCase{"the image to this process's descriptor 2",
+                    {"--preset", "random4", "-s", "8x8", "-o", "/proc/self/fd/2"},
+                    2,
+                    MixedWithMessages("/proc/self/fd/2")},
+        FailureCase{
+            "the image to standard error by another path",
+            {"--preset", "random4", "-s", "8x8", "--format", "bmp", "-o", "/proc/self/fd/../fd/2"},
+            2,
+            MixedWithMessages("/proc/self/fd/../fd/2")},
+        FailureCase{"the image to standard output, which is standard error",
+                    {"--preset", "random4", "-s", "8x8", "-o", "-"},
+                    2,
+                    MixedWithMessages("-"),
+                    {},
+                    [] { dup2(STDERR_FILENO, STDOUT_FILENO); }},
+        FailureCase{"the image to another descriptor of standard error",
+                    {"--preset", "random4", "-s", "8x8", "-o", "/dev/fd/3"},
+                    2,
+                    MixedWithMessages("/dev/fd/3"),
+                    {},
+                    [] { dup2(STDERR_FILENO, 3); }},
         FailureCase{"a full device",
                     {"--format", "bmp", "-o", "/dev/full"},
                     1,
@@ -195,6 +232,20 @@ TEST_F(FailureTest, ImageDataIsNotWrittenToATerminal) {
     }
     close(user);
     close(terminal);
+}
+
+// A file that standard error writes to keeps its messages and takes no image, under any name.
+TEST_F(FailureTest, TheFileOfStandardErrorIsRefusedByItsNameToo) {
+    std::ofstream(folder_ / "log.bmp") << "earlier messages\n";
+    const Finished run =
+        test::runRenderer(folder_, {"--preset", "random4", "-s", "8x8", "-o", "log.bmp"},
+                          [] { dup2(open("log.bmp", O_WRONLY | O_APPEND), STDERR_FILENO); });
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "");
+    const std::map<std::string, std::string> expected{
+        {"old.bmp", "an older picture"},
+        {"log.bmp", "earlier messages\ntesvel-render: " + MixedWithMessages("log.bmp") + "\n"}};
+    EXPECT_EQ(snapshot(folder_), expected);
 }
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -1,7 +1,8 @@
 // tesvel-render as a process, seen from outside: the threads it starts, how it ends under an
-// address-space limit, and what a signal leaves behind.
+// address-space or a process limit, and what a signal leaves behind.
 #include "tests/cli/Runner.h"
 #include "tests/support/Files.h"
+#include "tests/support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -135,21 +136,21 @@ void PrintTo(const LimitCase& c, std::ostream* out) {
          << ", " << (c.streamed ? "streamed" : "whole raster");
 }
 
+// The image without a limit, rendered once for each set of arguments.
+const std::string& unlimited(const std::vector<std::string>& arguments) {
+    static std::map<std::vector<std::string>, std::string> images;
+    auto [at, fresh] = images.try_emplace(arguments);
+    if (fresh) {
+        const test::TemporaryFolder folder("render-unlimited");
+        const Finished run = test::runRenderer(folder.path(), with(arguments, {"-o", "-"}));
+        EXPECT_EQ(run.exitCode, 0) << run.error;
+        at->second = run.out;
+    }
+    return at->second;
+}
+
 class LimitTest : public testing::TestWithParam<LimitCase> {
 protected:
-    // The image without a limit, rendered once for each format and seed set.
-    static const std::string& unlimited(const std::vector<std::string>& arguments) {
-        static std::map<std::vector<std::string>, std::string> images;
-        auto [at, fresh] = images.try_emplace(arguments);
-        if (fresh) {
-            const test::TemporaryFolder folder("render-unlimited");
-            const Finished run = test::runRenderer(folder.path(), with(arguments, {"-o", "-"}));
-            EXPECT_EQ(run.exitCode, 0) << run.error;
-            at->second = run.out;
-        }
-        return at->second;
-    }
-
     test::TemporaryFolder temporary_{"render-limit"};
     const fs::path& folder_ = temporary_.path();
 };
@@ -206,10 +207,61 @@ std::vector<LimitCase> limitCases() {
             }
         }
     }
+    // Where black may appear and its raster could not fit, the image is planned as streamed and
+    // made as long as no black appears; where black is there, the raster is refused.
+    for (const std::uint64_t mebibytes : {97, 128}) {
+        for (const std::string threads : {"1", "15"}) {
+            for (const std::string format : {"bmp", "png"}) {
+                for (const bool streamed : {true, false}) {
+                    cases.push_back({mebibytes, threads, format, streamed, "6000x5000",
+                                     streamed ? 97U : 1024U});
+                }
+            }
+        }
+    }
     return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, LimitTest, testing::ValuesIn(limitCases()));
+
+// As a user with few processes, under each process limit, for seeds that stream after the
+// check and for a whole raster: the image as without a limit, on the threads that could start;
+// never a signal, and nothing left beside it.
+class ProcessLimitTest : public testing::TestWithParam<rlim_t> {
+protected:
+    test::TemporaryFolder temporary_{"render-processes"};
+    const fs::path& folder_ = temporary_.path();
+};
+
+TEST_P(ProcessLimitTest, WritesTheExactImageOnTheThreadsThatCanStart) {
+    const std::optional<uid_t> user = test::UnprivilegedScope::user();
+    const std::optional<gid_t> group = test::UnprivilegedScope::group();
+    if (geteuid() != 0 || !user || !group) {
+        GTEST_SKIP() << "needs root, to run as a user whose processes are counted from none";
+    }
+    ASSERT_EQ(chown(folder_.c_str(), *user, *group), 0);
+    const rlim_t processes = GetParam();
+    for (const bool streamed : {true, false}) {
+        const std::vector<std::string> image =
+            with({"-s", "2000x2000", "--threads", "15", "--format", "png"},
+                 streamed ? Streamed : Blackish);
+        const Finished run = test::runRenderer(folder_, with(image, {"-o", "out.png"}), [&] {
+            const rlimit limit{processes, processes};
+            if (setrlimit(RLIMIT_NPROC, &limit) != 0 || !test::becomeUser(*user, *group)) {
+                _exit(126);
+            }
+        });
+        const char* what = streamed ? "streamed" : "whole raster";
+        ASSERT_EQ(run.signal, 0) << what << ": ended by signal " << run.signal << ": " << run.error;
+        EXPECT_EQ(run.exitCode, 0) << what << ": " << run.error;
+        EXPECT_EQ(run.error, "") << what;
+        EXPECT_EQ(namesIn(folder_), std::set<std::string>{"out.png"}) << what;
+        EXPECT_TRUE(test::contentOf(folder_ / "out.png") == unlimited(image)) << what;
+        fs::remove(folder_ / "out.png");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Processes, ProcessLimitTest, testing::Values(1, 2, 3, 4, 6, 9, 12, 16));
 
 // Interrupted while it writes, it removes its temporary and dies of the same signal; the older
 // file is as it was.

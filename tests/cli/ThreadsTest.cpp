@@ -105,8 +105,8 @@ TEST(ThreadsTest, AsManyThreadsStartAsTheProcessLimitLeaves) {
     }
     // The child's own thread is the first of the user's processes.
     for (const rlim_t processes : {1, 2, 3, 5, 8, 15}) {
-        EXPECT_EQ(startableUnder(processes, 12), std::pair(std::min<int>(processes, 12),
-                                                           std::min<int>(processes, 12)))
+        EXPECT_EQ(startableUnder(processes, 12),
+                  std::pair(std::min<int>(processes, 12), std::min<int>(processes, 12)))
             << processes << " processes";
     }
     EXPECT_EQ(startableThreads(1), 1);

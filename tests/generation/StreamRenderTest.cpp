@@ -394,8 +394,7 @@ TEST(ImageSourceTest, MayHoldARasterWhereAMeanCanBeBlackAndTheRasterFits) {
              HoldCase{"means that come out black", BlackMean, 16384, 16384, true},
              HoldCase{"means that come out black, thin and long", BlackMean, 65535, 3, true},
              HoldCase{"a black corner, thin and long", BlackCorner, 2, 65535, true},
-             HoldCase{"means that come out black, past the raster", BlackMean, 16384, 16385,
-                      false},
+             HoldCase{"means that come out black, past the raster", BlackMean, 16384, 16385, false},
              HoldCase{"a black corner, past the raster", BlackCorner, 4097, 65535, false},
          }) {
         EXPECT_EQ(ImageSource::mayHoldRaster(c.width, c.height, c.seeds), c.mayHold) << c.what;

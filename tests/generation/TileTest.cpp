@@ -469,10 +469,13 @@ TEST(TileSourceTest, NamesItsOwnLimitWhereBlackNeedsTheWholeImage) {
 
 // The image one pixel larger each way is what is held, and counted.
 TEST(TileSourceTest, MayHoldARasterOnlyUpToItsOwnLimit) {
-    for (const auto& [width, height] : {std::pair{1, 2}, std::pair{16383, 16383},
-                                        std::pair{65534, 4095}, std::pair{TileSource::MaxSide, 2}}) {
-        EXPECT_TRUE(TileSource::mayHoldRaster(width, height, BlackCorners)) << width << "x" << height;
-        EXPECT_TRUE(TileSource::mayHoldRaster(height, width, BlackCorners)) << height << "x" << width;
+    for (const auto& [width, height] :
+         {std::pair{1, 2}, std::pair{16383, 16383}, std::pair{65534, 4095},
+          std::pair{TileSource::MaxSide, 2}}) {
+        EXPECT_TRUE(TileSource::mayHoldRaster(width, height, BlackCorners))
+            << width << "x" << height;
+        EXPECT_TRUE(TileSource::mayHoldRaster(height, width, BlackCorners))
+            << height << "x" << width;
     }
     EXPECT_FALSE(TileSource::mayHoldRaster(16383, 16384, BlackCorners));
     EXPECT_FALSE(TileSource::mayHoldRaster(4096, 65534, BlackCorners));
