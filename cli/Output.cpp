@@ -10,9 +10,6 @@ namespace tesvel::cli {
 
 bool sharesStandardError(const std::string& output) {
     const std::optional<int> fd = namedDescriptor(output);
-    if (fd == STDERR_FILENO) {
-        return true;
-    }
     struct stat errors {};
     struct stat image {};
     if (fstat(STDERR_FILENO, &errors) != 0 ||

@@ -8,7 +8,7 @@
 namespace tesvel::cli {
 
 // Whether the image would go into the file that standard error writes to, and so be mixed with
-// the program's notes: for "/dev/stderr", and for any name or descriptor of that same file. A
+// the program's notes: for "/dev/stderr", and for any other name or descriptor of that file. A
 // character device such as /dev/null keeps nothing, so sharing one mixes nothing.
 bool sharesStandardError(const std::string& output);
 

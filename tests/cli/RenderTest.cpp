@@ -229,7 +229,7 @@ TEST_F(RenderTest, DescriptorNamesAppendWhereTheDescriptorPoints) {
 
 // The image and the notes may share a device that keeps nothing: they cannot mix there.
 TEST_F(RenderTest, StandardErrorMayShareANullDeviceWithTheImage) {
-    for (const std::string output : {"/dev/null", "-"}) {
+    for (const std::string output : {"/dev/null", "-", "/dev/stderr"}) {
         const Finished run = test::runRenderer(
             folder_, {"--preset", "random4", "--format", "bmp", "-o", output}, [] {
                 const int null = open("/dev/null", O_WRONLY);
