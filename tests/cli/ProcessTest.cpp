@@ -224,33 +224,97 @@ std::vector<LimitCase> limitCases() {
 
 INSTANTIATE_TEST_SUITE_P(Limits, LimitTest, testing::ValuesIn(limitCases()));
 
-// As a user with few processes, under each process limit, for seeds that stream after the
-// check and for a whole raster: the image as without a limit, on the threads that could start;
-// never a signal, and nothing left beside it.
-class ProcessLimitTest : public testing::TestWithParam<rlim_t> {
+// Writes text to a file that exists, as the kernel's control files want it: in one write.
+bool writeText(const std::string& file, const std::string& text) {
+    const int fd = open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    const bool written =
+        fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    return (fd < 0 || close(fd) == 0) && written;
+}
+
+// A control group of its own with at most `most` processes, for children that join it; removed
+// at the end. Made only by root, where the pids controller is mounted and may be written.
+class PidsGroup {
+public:
+    explicit PidsGroup(int most) {
+        for (const fs::path base : {"/sys/fs/cgroup/pids", "/sys/fs/cgroup"}) {
+            const fs::path made = base / ("tesvel-test-" + std::to_string(getpid()));
+            std::error_code error;
+            if (!fs::create_directory(made, error)) {
+                continue;
+            }
+            if (writeText(made / "pids.max", std::to_string(most))) {
+                path_ = made;
+                procs_ = made / "cgroup.procs";
+                return;
+            }
+            fs::remove(made, error);
+        }
+    }
+    ~PidsGroup() {
+        std::error_code error;
+        fs::remove(path_, error);
+    }
+    PidsGroup(const PidsGroup&) = delete;
+    PidsGroup& operator=(const PidsGroup&) = delete;
+
+    bool made() const { return !path_.empty(); }
+    // In a child: moves it into the group.
+    bool join() const { return writeText(procs_, "0"); }
+
+private:
+    fs::path path_;
+    std::string procs_;
+};
+
+// Under each process limit, for seeds that stream after the check and for a whole raster: the
+// image as without a limit, on the threads that could start; never a signal, and nothing left
+// beside it. The user's limit is tried as a user whose processes are counted from none.
+enum class Counted { ByUser, ByGroup };
+
+struct ProcessLimitCase {
+    Counted counted;
+    int processes;
+};
+
+void PrintTo(const ProcessLimitCase& c, std::ostream* out) {
+    *out << c.processes << (c.counted == Counted::ByUser ? " for the user" : " in the cgroup");
+}
+
+class ProcessLimitTest : public testing::TestWithParam<ProcessLimitCase> {
 protected:
     test::TemporaryFolder temporary_{"render-processes"};
     const fs::path& folder_ = temporary_.path();
 };
 
 TEST_P(ProcessLimitTest, WritesTheExactImageOnTheThreadsThatCanStart) {
+    const ProcessLimitCase& c = GetParam();
     const std::optional<uid_t> user = test::UnprivilegedScope::user();
     const std::optional<gid_t> group = test::UnprivilegedScope::group();
     if (geteuid() != 0 || !user || !group) {
-        GTEST_SKIP() << "needs root, to run as a user whose processes are counted from none";
+        GTEST_SKIP() << "needs root, to run as a user whose processes are counted from none, or "
+                        "to make a control group";
+    }
+    const PidsGroup pids(c.processes);
+    if (c.counted == Counted::ByGroup && !pids.made()) {
+        GTEST_SKIP() << "no control group with a pids.max can be made here";
     }
     ASSERT_EQ(chown(folder_.c_str(), *user, *group), 0);
-    const rlim_t processes = GetParam();
+    const std::function<void()> limited = [&] {
+        const auto processes = static_cast<rlim_t>(c.processes);
+        const rlimit limit{processes, processes};
+        const bool done = c.counted == Counted::ByGroup ? pids.join()
+                                                        : setrlimit(RLIMIT_NPROC, &limit) == 0 &&
+                                                              test::becomeUser(*user, *group);
+        if (!done) {
+            _exit(126);
+        }
+    };
     for (const bool streamed : {true, false}) {
         const std::vector<std::string> image =
             with({"-s", "2000x2000", "--threads", "15", "--format", "png"},
                  streamed ? Streamed : Blackish);
-        const Finished run = test::runRenderer(folder_, with(image, {"-o", "out.png"}), [&] {
-            const rlimit limit{processes, processes};
-            if (setrlimit(RLIMIT_NPROC, &limit) != 0 || !test::becomeUser(*user, *group)) {
-                _exit(126);
-            }
-        });
+        const Finished run = test::runRenderer(folder_, with(image, {"-o", "out.png"}), limited);
         const char* what = streamed ? "streamed" : "whole raster";
         ASSERT_EQ(run.signal, 0) << what << ": ended by signal " << run.signal << ": " << run.error;
         EXPECT_EQ(run.exitCode, 0) << what << ": " << run.error;
@@ -261,7 +325,18 @@ TEST_P(ProcessLimitTest, WritesTheExactImageOnTheThreadsThatCanStart) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Processes, ProcessLimitTest, testing::Values(1, 2, 3, 4, 6, 9, 12, 16));
+std::vector<ProcessLimitCase> processLimitCases() {
+    std::vector<ProcessLimitCase> cases;
+    for (const int processes : {1, 2, 3, 4, 6, 9, 12, 16}) {
+        cases.push_back({Counted::ByUser, processes});
+    }
+    for (const int processes : {1, 2, 5, 16}) {
+        cases.push_back({Counted::ByGroup, processes});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Processes, ProcessLimitTest, testing::ValuesIn(processLimitCases()));
 
 // Interrupted while it writes, it removes its temporary and dies of the same signal; the older
 // file is as it was.
