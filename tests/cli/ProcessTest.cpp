@@ -289,9 +289,7 @@ protected:
 
 TEST_P(ProcessLimitTest, WritesTheExactImageOnTheThreadsThatCanStart) {
     const ProcessLimitCase& c = GetParam();
-    const std::optional<uid_t> user = test::UnprivilegedScope::user();
-    const std::optional<gid_t> group = test::UnprivilegedScope::group();
-    if (geteuid() != 0 || !user || !group) {
+    if (geteuid() != 0) {
         GTEST_SKIP() << "needs root, to run as a user whose processes are counted from none, or "
                         "to make a control group";
     }
@@ -299,13 +297,14 @@ TEST_P(ProcessLimitTest, WritesTheExactImageOnTheThreadsThatCanStart) {
     if (c.counted == Counted::ByGroup && !pids.made()) {
         GTEST_SKIP() << "no control group with a pids.max can be made here";
     }
-    ASSERT_EQ(chown(folder_.c_str(), *user, *group), 0);
+    const uid_t user = test::unusedUser();
+    ASSERT_EQ(chown(folder_.c_str(), user, user), 0);
     const std::function<void()> limited = [&] {
         const auto processes = static_cast<rlim_t>(c.processes);
         const rlimit limit{processes, processes};
         const bool done = c.counted == Counted::ByGroup ? pids.join()
                                                         : setrlimit(RLIMIT_NPROC, &limit) == 0 &&
-                                                              test::becomeUser(*user, *group);
+                                                              test::becomeUser(user, user);
         if (!done) {
             _exit(126);
         }

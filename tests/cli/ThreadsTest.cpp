@@ -74,16 +74,15 @@ TEST(ThreadsTest, ARasterThatCannotFitIsNotCounted) {
 // limit: what startableThreads finds, twice in a row, so that the first's threads must have
 // left the count by the second.
 std::optional<std::pair<int, int>> startableUnder(rlim_t processes, int wanted) {
-    const std::optional<uid_t> user = test::UnprivilegedScope::user();
-    const std::optional<gid_t> group = test::UnprivilegedScope::group();
+    const uid_t user = test::unusedUser();
     std::array<int, 2> pipe{};
-    if (geteuid() != 0 || !user || !group || ::pipe(pipe.data()) != 0) {
+    if (::pipe(pipe.data()) != 0) {
         return std::nullopt;
     }
     const pid_t child = fork();
     if (child == 0) {
         const rlimit limit{processes, processes};
-        if (setrlimit(RLIMIT_NPROC, &limit) != 0 || !test::becomeUser(*user, *group)) {
+        if (setrlimit(RLIMIT_NPROC, &limit) != 0 || !test::becomeUser(user, user)) {
             _exit(1);
         }
         const std::array found{startableThreads(wanted), startableThreads(wanted)};
@@ -100,7 +99,7 @@ std::optional<std::pair<int, int>> startableUnder(rlim_t processes, int wanted) 
 }
 
 TEST(ThreadsTest, AsManyThreadsStartAsTheProcessLimitLeaves) {
-    if (geteuid() != 0 || !test::UnprivilegedScope::user()) {
+    if (geteuid() != 0) {
         GTEST_SKIP() << "needs root, to run as a user whose processes are counted from none";
     }
     // The child's own thread is the first of the user's processes.

@@ -43,6 +43,14 @@ UnprivilegedScope::~UnprivilegedScope() {
     }
 }
 
+uid_t unusedUser() {
+    uid_t id = 2'000'000'000U + static_cast<uid_t>(getpid());
+    while (getpwuid(id) != nullptr || getgrgid(id) != nullptr) {
+        id += 1U << 22;  // past the largest process ID, so still no other process's
+    }
+    return id;
+}
+
 bool becomeUser(uid_t user, gid_t group) {
     return setgroups(0, nullptr) == 0 && setresgid(group, group, group) == 0 &&
            setresuid(user, user, user) == 0;

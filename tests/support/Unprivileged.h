@@ -33,4 +33,8 @@ private:
 // supplementary groups. Only root can; false where it did not.
 bool becomeUser(uid_t user, gid_t group);
 
+// An ID, for a user and a group, that no account has and no other test process uses: a test
+// that counts a user's processes must not count those of the tests that run beside it.
+uid_t unusedUser();
+
 }  // namespace tesvel::test
