@@ -38,7 +38,8 @@ ThreadPlan planThreads(int wanted, const Job& job, std::optional<std::uint64_t> 
 // the others are started with a worker's stack, held until the last has been tried, and ended.
 // Only starting them tells for sure: the user's process limit counts threads this process
 // cannot see and does not hold for root, and the cgroup's pids.max counts other users' threads.
-// oneTBB ends the process where a worker fails to start, so it is never allowed more.
+// oneTBB ends the process where a worker fails to start, so it is never allowed more. A place
+// freed here can still be taken by another process of the user before oneTBB starts its own.
 int startableThreads(int wanted);
 
 // The process-wide settings that let every planned thread start, held while they run: each
