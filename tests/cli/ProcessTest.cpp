@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
@@ -307,6 +308,10 @@ TEST_P(ProcessLimitTest, WritesTheExactImageOnTheThreadsThatCanStart) {
                                                               test::becomeUser(user, user);
         if (!done) {
             _exit(126);
+        }
+        if (AddressSanitizer) {
+            // Its leak check starts a process of its own at the end, which the limit refuses.
+            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
         }
     };
     for (const bool streamed : {true, false}) {
