@@ -466,9 +466,10 @@ Paints a smooth image from nine seed colours by recursive midpoint subdivision.
                        not yet painted and can vanish, so give 010101 for black
   -s, --size=WxH       image size, 1x1 to 65535x65535 (default 200x100); a BMP must stay
                        under 4 GiB, and seeds whose means come out black need a whole
-                       raster, at most 16384x16384
+                       raster, at most 268435456 pixels (16384x16384, 65535x4096)
   -o, --output=FILE    the image file, or - for standard output (default tesvel.bmp);
-                       /dev/stdout, /dev/stderr and /dev/fd/N are written as they are
+                       /dev/stdout and /dev/fd/N are written as they are, but not the
+                       file that standard error writes to
       --format=FORMAT  bmp for a 24-bit BMP, png for a PNG (default: from the name's
                        ending, .bmp or .png; bmp for standard output)
       --compression=C  PNG only: fast (the default) or small, for smaller files

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tesvel::cli {
 
@@ -22,6 +23,18 @@ std::string reasonFor(const fileio::WriteResult& result, const std::string& outp
 }
 
 }  // namespace
+
+bool sharesStandardError(const std::string& output) {
+    const std::optional<int> fd = namedDescriptor(output);
+    struct stat errors {};
+    struct stat image {};
+    if (fstat(STDERR_FILENO, &errors) != 0 ||
+        (fd ? fstat(*fd, &image) : stat(output.c_str(), &image)) != 0) {
+        return false;  // nothing there, so nothing shared
+    }
+    return image.st_dev == errors.st_dev && image.st_ino == errors.st_ino &&
+           !S_ISCHR(image.st_mode);
+}
 
 std::optional<std::string> writeImage(const formats::ImageFile& file,
                                       const formats::BandSource& source, const std::string& output,

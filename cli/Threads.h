@@ -15,7 +15,7 @@ std::optional<std::uint64_t> spareAddressSpace();
 struct Job {
     int width;
     int height;
-    bool mayHoldRaster;  // its pixels may be held whole
+    bool mayHoldRaster;  // black may appear, and then its pixels are held whole
 };
 
 struct ThreadPlan {
@@ -28,13 +28,24 @@ inline constexpr std::uint64_t WorkerStack = std::uint64_t{1} << 20;
 
 // The threads the job gets: as many as wanted, but one for images under a mebipixel, and under
 // an address-space limit only as many as leave room for the image's own memory, each worker
-// costing its stack and its share of oneTBB's and the C library's bookkeeping.
+// costing its stack and its share of oneTBB's and the C library's bookkeeping. The image's
+// memory is what streaming takes, and the whole raster too where black may appear and the
+// raster fits beside one thread; where it does not, the image is still made as long as no
+// black appears, and a raster that turns out to be needed is refused when it is allocated.
 ThreadPlan planThreads(int wanted, const Job& job, std::optional<std::uint64_t> spare);
 
 // How many images of the job to make side by side, each on a thread of its own: as many as
 // wanted and there are images, and under an address-space limit as many as have room for their
 // memory; at least one.
 int imagesAtOnce(int wanted, int images, const Job& job, std::optional<std::uint64_t> spare);
+
+// How many threads can run at once now, the caller's among them, up to `wanted` and at least 1:
+// the others are started with a worker's stack, held until the last has been tried, and ended.
+// Only starting them tells for sure: the user's process limit counts threads this process
+// cannot see and does not hold for root, and the cgroup's pids.max counts other users' threads.
+// oneTBB ends the process where a worker fails to start, so it is never allowed more. A place
+// freed here can still be taken by another process of the user before oneTBB starts its own.
+int startableThreads(int wanted);
 
 // The process-wide settings that let every planned thread start, held while they run: each
 // worker a small stack; under a limit, one heap arena for all threads instead of one reserving

@@ -2,6 +2,7 @@
 #include "cli/Batch.h"
 #include "cli/Making.h"
 #include "cli/Options.h"
+#include "cli/Output.h"
 #include "cli/Processors.h"
 #include "cli/Quote.h"
 #include "cli/Rows.h"
@@ -11,6 +12,7 @@
 #include "generation/Presets.h"
 #include "generation/Tile.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -119,6 +121,11 @@ int main(int argc, char** argv) {
         std::printf("%s %s\n", Program, TESVEL_VERSION);
         return 0;
     }
+    if (!options.printColours && sharesStandardError(options.output)) {
+        return usageError("'-o " + options.output +
+                          "' would mix the image with the messages on standard error: give "
+                          "another file, or send standard error elsewhere");
+    }
     const Images images = imagesOf(options);
     if (options.printColours) {
         for (int index = 0; index < images.count; ++index) {
@@ -159,18 +166,21 @@ int main(int argc, char** argv) {
     }
     // Small images go side by side, each on one thread, as many as the registry of hidden
     // files can remove when a signal comes.
-    const int atOnce = plan.threads > 1 ? 1
-                                        : std::min(imagesAtOnce(wanted, images.count, job, spare),
-                                                   fileio::RegisteredAtOnce);
+    const int wantedAtOnce =
+        plan.threads > 1
+            ? 1
+            : std::min(imagesAtOnce(wanted, images.count, job, spare), fileio::RegisteredAtOnce);
+    const int startable = startableThreads(std::max(plan.threads, wantedAtOnce));
+    const int renderThreads = std::min(plan.threads, startable);
+    const int atOnce = std::min(wantedAtOnce, startable);
     // After the refusals, so that it comes only with a tile that is made.
     if (options.tileable) {
         noteTileEdges(options, images);
     }
     try {
-        const int threads = std::max(plan.threads, atOnce);
-        const ThreadSettings settings(threads, spare.has_value());
+        const ThreadSettings settings(startable, spare.has_value());
         int code = 0;
-        settings.run([&] { code = makeImages(options, file, images, plan.threads, atOnce); });
+        settings.run([&] { code = makeImages(options, file, images, renderThreads, atOnce); });
         return code;
     } catch (const std::bad_alloc&) {
         return failure("not enough memory for a " + size(options) + " image");

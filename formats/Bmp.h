@@ -23,8 +23,9 @@ constexpr std::size_t bmpFileSize(int width, int height) {
     return BmpHeaderSize + bmpRowBytes(width) * static_cast<std::size_t>(height);
 }
 
-// Every size field of the format is 32 bits; the largest raster must fit.
-static_assert(bmpFileSize(Raster::MaxSide, Raster::MaxSide) <= UINT32_MAX);
+// Every size field of the format is 32 bits; the largest raster must fit, each row padded by at
+// most 3 bytes.
+static_assert(BmpHeaderSize + 3 * (Raster::MaxPixels + Raster::MaxSide) <= UINT32_MAX);
 
 // The file and information headers of a bottom-up 24-bit BMP without a colour table. The file
 // size must fit its 32-bit field (see sizeProblem).

@@ -20,6 +20,9 @@ namespace tesvel {
 
 namespace {
 
+static_assert(Raster::MaxPixels == 16384 * 16384 && 65535 * 4096 <= Raster::MaxPixels,
+              "the sizes the refusal gives as examples are at the raster's limit");
+
 // Hands the preparation's progress to the caller, rising only, from one thread at a time.
 class Progress {
 public:
@@ -135,9 +138,10 @@ ImageSource::ImageSource(int width, int height, const SeedColors& seeds, int thr
         streamer_.reset();
         if (!Raster::isValidSize(width, height)) {
             throw NeedsRaster(
-                "black appears in this image, so it must be held whole, and that is possible "
-                "only up to " +
-                std::to_string(Raster::MaxSide) + "x" + std::to_string(Raster::MaxSide));
+                "black appears in this image, so it must be held whole, and that "
+                "is possible only up to " +
+                std::to_string(Raster::MaxPixels) +
+                " pixels (1 GiB), such as 16384x16384 or 65535x4096");
         }
         raster_.emplace(width, height);
         renderRaster(*raster_, seeds, stop, progress);

@@ -18,7 +18,7 @@ namespace tesvel {
 // rendered first, depth-first, since black makes the order of the writes matter.
 class ImageSource {
 public:
-    // Thrown when black appears, so the whole raster is needed, and a side is past Raster::MaxSide.
+    // Thrown when black appears, so the whole raster is needed, and it is past Raster::MaxPixels.
     struct NeedsRaster : std::length_error {
         using std::length_error::length_error;
     };

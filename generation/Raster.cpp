@@ -11,9 +11,9 @@ namespace {
 int checkedSide(int width, int height) {
     if (!Raster::isValidSize(width, height)) {
         throw std::invalid_argument("raster size " + std::to_string(width) + "x" +
-                                    std::to_string(height) + " is outside 1x1 to " +
-                                    std::to_string(Raster::MaxSide) + "x" +
-                                    std::to_string(Raster::MaxSide));
+                                    std::to_string(height) + " is not 1 to " +
+                                    std::to_string(Raster::MaxSide) + " each way and at most " +
+                                    std::to_string(Raster::MaxPixels) + " pixels");
     }
     return width;
 }

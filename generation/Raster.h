@@ -5,6 +5,7 @@
 
 #include <cassert>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -14,12 +15,14 @@ namespace tesvel {
 // returns exactly the value last written to it.
 class Raster {
 public:
-    // Each side is 1 to MaxSide pixels: at most 1 GiB of pixels, and every coordinate sum
-    // the renderer forms fits comfortably in an int.
-    static constexpr int MaxSide = 16384;
+    // Each side is 1 to MaxSide pixels, so that every coordinate sum the renderer forms fits
+    // comfortably in an int, and the whole is at most MaxPixels: 1 GiB, as 16384x16384 is.
+    static constexpr int MaxSide = 65535;
+    static constexpr std::int64_t MaxPixels = std::int64_t{1} << 28;
 
     static constexpr bool isValidSize(int width, int height) {
-        return width >= 1 && width <= MaxSide && height >= 1 && height <= MaxSide;
+        return width >= 1 && width <= MaxSide && height >= 1 && height <= MaxSide &&
+               std::int64_t{width} * height <= MaxPixels;
     }
 
     // Throws std::invalid_argument when the size is out of range.

@@ -10,6 +10,9 @@ namespace tesvel {
 
 namespace {
 
+static_assert(Raster::MaxPixels == 16384 * 16384 && 65535 * 4096 <= Raster::MaxPixels,
+              "the tiles the refusal gives as examples are at the raster's limit");
+
 // Whether the pixels between two, span apart on an edge, come out without black. While none is
 // black, each is made once, from the two ends of its span only; once one is black, it is filled
 // again later in an order that depends on the other side.
@@ -43,10 +46,9 @@ ImageSource tileImage(int width, int height, const SeedColors& seeds, int thread
                            onStage);
     } catch (const ImageSource::NeedsRaster&) {
         throw ImageSource::NeedsRaster(
-            "black appears in this tile, so it must be held whole, and that is possible only up "
-            "to " +
-            std::to_string(TileSource::MaxRasterSide) + "x" +
-            std::to_string(TileSource::MaxRasterSide));
+            "black appears in this tile, so it must be held whole with one more row and column, "
+            "and that is possible only up to " +
+            std::to_string(Raster::MaxPixels) + " pixels, such as 16383x16383 or 65534x4095");
     }
 }
 

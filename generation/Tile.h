@@ -41,10 +41,9 @@ bool tileEdgesMeet(const SeedColors& seeds, int width, int height);
 // seeds are taken; only repeating ones make a tile that repeats.
 class TileSource {
 public:
-    // Each side is 1 to MaxSide. Where black appears the image is held whole, and then each side
-    // is at most MaxRasterSide (NeedsRaster otherwise).
+    // Each side is 1 to MaxSide. Where black appears the image one pixel larger each way is held
+    // whole, and then it is at most Raster::MaxPixels (NeedsRaster otherwise).
     static constexpr int MaxSide = RowStreamer::MaxSide - 1;
-    static constexpr int MaxRasterSide = Raster::MaxSide - 1;
 
     // Throws std::invalid_argument for sides outside 1..MaxSide, ImageSource::NeedsRaster,
     // ImageSource::Stopped, std::bad_alloc, and whatever onPrepare and onStage throw.

@@ -75,6 +75,14 @@ TEST_P(FailureTest, ExitsWithItsCodeAndOneLineAndTouchesNothing) { expectFailure
 
 const std::string SeeHelp = " (see 'tesvel-render --help')";
 
+// Refused before any note, the seed's among them, so that standard error holds the one line.
+std::string MixedWithMessages(const std::string& output) {
+    return "'-o " + output +
+           "' would mix the image with the messages on standard error: give another file, or "
+           "send standard error elsewhere" +
+           SeeHelp;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, FailureTest,
     testing::Values(
@@ -87,12 +95,12 @@ INSTANTIATE_TEST_SUITE_P(
                     2,
                     "a BMP file holds at most 4 GiB, too little for a 40000x40000 image" + SeeHelp},
         FailureCase{"black that appears in an image past the raster's limit",
-                    {"-s", "20000x300", "-o", "old.bmp", "010000", "010000", "000100", "010000",
+                    {"-s", "16384x16385", "-o", "old.bmp", "010000", "010000", "000100", "010000",
                      "010000", "000100", "010000", "010000", "000100"},
                     1,
-                    "cannot render a 20000x300 image of these colours: black appears in this "
+                    "cannot render a 16384x16385 image of these colours: black appears in this "
                     "image, so it must be held whole, and that is possible only up to "
-                    "16384x16384"},
+                    "268435456 pixels (1 GiB), such as 16384x16384 or 65535x4096"},
         FailureCase{"a seed without a preset",
                     {"--seed", "4", "-o", "old.bmp"},
                     2,
@@ -115,6 +123,35 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     "cannot write 'folder.png': Is a directory",
                     [](const fs::path& folder) { fs::create_directory(folder / "folder.png"); }},
+        FailureCase{"the image to standard error",
+                    {"--preset", "random4", "-s", "8x8", "-o", "/dev/stderr"},
+                    2,
+                    MixedWithMessages("/dev/stderr")},
+        FailureCase{"the image to descriptor 2",
+                    {"--preset", "random4", "-s", "8x8", "-o", "/dev/fd/2"},
+                    2,
+                    MixedWithMessages("/dev/fd/2")},
+        FailureCase{"the image to this process's descriptor 2",
+                    {"--preset", "random4", "-s", "8x8", "-o", "/proc/self/fd/2"},
+                    2,
+                    MixedWithMessages("/proc/self/fd/2")},
+        FailureCase{
+            "the image to standard error by another path",
+            {"--preset", "random4", "-s", "8x8", "--format", "bmp", "-o", "/proc/self/fd/../fd/2"},
+            2,
+            MixedWithMessages("/proc/self/fd/../fd/2")},
+        FailureCase{"the image to standard output, which is standard error",
+                    {"--preset", "random4", "-s", "8x8", "-o", "-"},
+                    2,
+                    MixedWithMessages("-"),
+                    {},
+                    [] { dup2(STDERR_FILENO, STDOUT_FILENO); }},
+        FailureCase{"the image to another descriptor of standard error",
+                    {"--preset", "random4", "-s", "8x8", "-o", "/dev/fd/3"},
+                    2,
+                    MixedWithMessages("/dev/fd/3"),
+                    {},
+                    [] { dup2(STDERR_FILENO, 3); }},
         FailureCase{"a full device",
                     {"--format", "bmp", "-o", "/dev/full"},
                     1,
@@ -195,6 +232,20 @@ TEST_F(FailureTest, ImageDataIsNotWrittenToATerminal) {
     }
     close(user);
     close(terminal);
+}
+
+// A file that standard error writes to keeps its messages and takes no image, under any name.
+TEST_F(FailureTest, TheFileOfStandardErrorIsRefusedByItsNameToo) {
+    std::ofstream(folder_ / "log.bmp") << "earlier messages\n";
+    const Finished run =
+        test::runRenderer(folder_, {"--preset", "random4", "-s", "8x8", "-o", "log.bmp"},
+                          [] { dup2(open("log.bmp", O_WRONLY | O_APPEND), STDERR_FILENO); });
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "");
+    const std::map<std::string, std::string> expected{
+        {"old.bmp", "an older picture"},
+        {"log.bmp", "earlier messages\ntesvel-render: " + MixedWithMessages("log.bmp") + "\n"}};
+    EXPECT_EQ(snapshot(folder_), expected);
 }
 
 #if defined(__SANITIZE_ADDRESS__)

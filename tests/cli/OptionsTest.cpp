@@ -245,7 +245,7 @@ TEST(OptionsTest, AnUnknownLetterInAGroupIsNamedWhateverComesBefore) {
 TEST(OptionsTest, SizesRunFromOneByOneToTheLimit) {
     EXPECT_EQ(std::get<Options>(parse({"-s", "1x1"})).width, 1);
     const Options largest = std::get<Options>(parse({"--size", "16384X16384"}));
-    EXPECT_EQ(largest.height, Raster::MaxSide);
+    EXPECT_EQ(largest.height, 16384);
 }
 
 std::vector<std::string_view> with(std::vector<std::string_view> arguments,

@@ -1,13 +1,14 @@
 // tesvel-render as a process, seen from outside: the threads it starts, how it ends under an
-// address-space limit, and what a signal leaves behind.
-#include "generation/Raster.h"
+// address-space or a process limit, and what a signal leaves behind.
 #include "tests/cli/Runner.h"
 #include "tests/support/Files.h"
+#include "tests/support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
@@ -136,21 +137,21 @@ void PrintTo(const LimitCase& c, std::ostream* out) {
          << ", " << (c.streamed ? "streamed" : "whole raster");
 }
 
+// The image without a limit, rendered once for each set of arguments.
+const std::string& unlimited(const std::vector<std::string>& arguments) {
+    static std::map<std::vector<std::string>, std::string> images;
+    auto [at, fresh] = images.try_emplace(arguments);
+    if (fresh) {
+        const test::TemporaryFolder folder("render-unlimited");
+        const Finished run = test::runRenderer(folder.path(), with(arguments, {"-o", "-"}));
+        EXPECT_EQ(run.exitCode, 0) << run.error;
+        at->second = run.out;
+    }
+    return at->second;
+}
+
 class LimitTest : public testing::TestWithParam<LimitCase> {
 protected:
-    // The image without a limit, rendered once for each format and seed set.
-    static const std::string& unlimited(const std::vector<std::string>& arguments) {
-        static std::map<std::vector<std::string>, std::string> images;
-        auto [at, fresh] = images.try_emplace(arguments);
-        if (fresh) {
-            const test::TemporaryFolder folder("render-unlimited");
-            const Finished run = test::runRenderer(folder.path(), with(arguments, {"-o", "-"}));
-            EXPECT_EQ(run.exitCode, 0) << run.error;
-            at->second = run.out;
-        }
-        return at->second;
-    }
-
     test::TemporaryFolder temporary_{"render-limit"};
     const fs::path& folder_ = temporary_.path();
 };
@@ -207,6 +208,18 @@ std::vector<LimitCase> limitCases() {
             }
         }
     }
+    // Where black may appear and its raster could not fit, the image is planned as streamed and
+    // made as long as no black appears; where black is there, the raster is refused.
+    for (const std::uint64_t mebibytes : {97, 128}) {
+        for (const std::string threads : {"1", "15"}) {
+            for (const std::string format : {"bmp", "png"}) {
+                for (const bool streamed : {true, false}) {
+                    cases.push_back({mebibytes, threads, format, streamed, "6000x5000",
+                                     streamed ? 97U : 1024U});
+                }
+            }
+        }
+    }
     return cases;
 }
 
@@ -250,10 +263,127 @@ TEST_F(ProcessTest, ManyImagesAtOnceFitTheAddressSpaceOrSaySo) {
     }
 }
 
+// Writes text to a file that exists, as the kernel's control files want it: in one write.
+bool writeText(const std::string& file, const std::string& text) {
+    const int fd = open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    const bool written =
+        fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    return (fd < 0 || close(fd) == 0) && written;
+}
+
+// A control group of its own with at most `most` processes, for children that join it; removed
+// at the end. Made only by root, where the pids controller is mounted and may be written.
+class PidsGroup {
+public:
+    explicit PidsGroup(int most) {
+        for (const fs::path base : {"/sys/fs/cgroup/pids", "/sys/fs/cgroup"}) {
+            const fs::path made = base / ("tesvel-test-" + std::to_string(getpid()));
+            std::error_code error;
+            if (!fs::create_directory(made, error)) {
+                continue;
+            }
+            if (writeText(made / "pids.max", std::to_string(most))) {
+                path_ = made;
+                procs_ = made / "cgroup.procs";
+                return;
+            }
+            fs::remove(made, error);
+        }
+    }
+    ~PidsGroup() {
+        std::error_code error;
+        fs::remove(path_, error);
+    }
+    PidsGroup(const PidsGroup&) = delete;
+    PidsGroup& operator=(const PidsGroup&) = delete;
+
+    bool made() const { return !path_.empty(); }
+    // In a child: moves it into the group.
+    bool join() const { return writeText(procs_, "0"); }
+
+private:
+    fs::path path_;
+    std::string procs_;
+};
+
+// Under each process limit, for seeds that stream after the check and for a whole raster: the
+// image as without a limit, on the threads that could start; never a signal, and nothing left
+// beside it. The user's limit is tried as a user whose processes are counted from none.
+enum class Counted { ByUser, ByGroup };
+
+struct ProcessLimitCase {
+    Counted counted;
+    int processes;
+};
+
+void PrintTo(const ProcessLimitCase& c, std::ostream* out) {
+    *out << c.processes << (c.counted == Counted::ByUser ? " for the user" : " in the cgroup");
+}
+
+class ProcessLimitTest : public testing::TestWithParam<ProcessLimitCase> {
+protected:
+    test::TemporaryFolder temporary_{"render-processes"};
+    const fs::path& folder_ = temporary_.path();
+};
+
+TEST_P(ProcessLimitTest, WritesTheExactImageOnTheThreadsThatCanStart) {
+    const ProcessLimitCase& c = GetParam();
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to run as a user whose processes are counted from none, or "
+                        "to make a control group";
+    }
+    const PidsGroup pids(c.processes);
+    if (c.counted == Counted::ByGroup && !pids.made()) {
+        GTEST_SKIP() << "no control group with a pids.max can be made here";
+    }
+    const uid_t user = test::unusedUser();
+    ASSERT_EQ(chown(folder_.c_str(), user, user), 0);
+    const std::function<void()> limited = [&] {
+        const auto processes = static_cast<rlim_t>(c.processes);
+        const rlimit limit{processes, processes};
+        const bool done = c.counted == Counted::ByGroup ? pids.join()
+                                                        : setrlimit(RLIMIT_NPROC, &limit) == 0 &&
+                                                              test::becomeUser(user, user);
+        if (!done) {
+            _exit(126);
+        }
+        if (AddressSanitizer) {
+            // Its leak check starts a process of its own at the end, which the limit refuses.
+            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        }
+    };
+    for (const bool streamed : {true, false}) {
+        const std::vector<std::string> image =
+            with({"-s", "2000x2000", "--threads", "15", "--format", "png"},
+                 streamed ? Streamed : Blackish);
+        const Finished run = test::runRenderer(folder_, with(image, {"-o", "out.png"}), limited);
+        const char* what = streamed ? "streamed" : "whole raster";
+        ASSERT_EQ(run.signal, 0) << what << ": ended by signal " << run.signal << ": " << run.error;
+        EXPECT_EQ(run.exitCode, 0) << what << ": " << run.error;
+        EXPECT_EQ(run.error, "") << what;
+        EXPECT_EQ(namesIn(folder_), std::set<std::string>{"out.png"}) << what;
+        EXPECT_TRUE(test::contentOf(folder_ / "out.png") == unlimited(image)) << what;
+        fs::remove(folder_ / "out.png");
+    }
+}
+
+std::vector<ProcessLimitCase> processLimitCases() {
+    std::vector<ProcessLimitCase> cases;
+    for (const int processes : {1, 2, 3, 4, 6, 9, 12, 16}) {
+        cases.push_back({Counted::ByUser, processes});
+    }
+    for (const int processes : {1, 2, 5, 16}) {
+        cases.push_back({Counted::ByGroup, processes});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Processes, ProcessLimitTest, testing::ValuesIn(processLimitCases()));
+
 // Interrupted while it writes, it removes its temporary and dies of the same signal; the older
 // file is as it was.
 TEST_F(ProcessTest, ASignalRemovesTheTemporaryAndEndsTheProcessWithThatSignal) {
-    const std::string side = std::to_string(Raster::MaxSide);
+    const std::string side = "16384";
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         std::ofstream(folder_ / "keep.png") << "an older picture";
         const test::Running running = test::startRenderer(

@@ -211,8 +211,7 @@ TEST_F(RenderTest, DescriptorNamesAppendWhereTheDescriptorPoints) {
                                    {"/dev/fd/1", 1},
                                    {"-", 1},
                                    {"/dev/fd/3", 3},
-                                   {"/proc/self/fd/3", 3},
-                                   {"/dev/stderr", 2}}) {
+                                   {"/proc/self/fd/3", 3}}) {
         const fs::path log = path("app.log");
         std::ofstream(log) << "earlier lines\n";
         const Finished run = test::runRenderer(folder_, {"-o", name}, [&, fd = fd] {
@@ -225,6 +224,30 @@ TEST_F(RenderTest, DescriptorNamesAppendWhereTheDescriptorPoints) {
             << name;
         EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1)
             << name << ": nothing else is made";
+    }
+}
+
+// The image and the notes may share a device that keeps nothing: they cannot mix there.
+TEST_F(RenderTest, StandardErrorMayShareANullDeviceWithTheImage) {
+    for (const std::string output : {"/dev/null", "-", "/dev/stderr"}) {
+        const Finished run = test::runRenderer(
+            folder_, {"--preset", "random4", "--format", "bmp", "-o", output}, [] {
+                const int null = open("/dev/null", O_WRONLY);
+                dup2(null, STDOUT_FILENO);
+                dup2(null, STDERR_FILENO);
+            });
+        EXPECT_EQ(run.exitCode, 0) << output;
+    }
+}
+
+// Black is held whole wherever its pixels fit, however long and thin the image: past the
+// sides of 16384 that once bounded it, these match the desktop program's renderer.
+TEST_F(RenderTest, ThinImagesWithBlackAreMadeWhole) {
+    for (const auto& [width, height] : {std::pair{2, 16500}, std::pair{16500, 3}}) {
+        const std::string size = std::to_string(width) + "x" + std::to_string(height);
+        const Finished run = render({"-s", size, "--format", "bmp", "-o", "-"});
+        ASSERT_EQ(run.exitCode, 0) << size << ": " << run.error;
+        EXPECT_TRUE(run.out == expectedBmp({.UL = White, .DR = White}, width, height)) << size;
     }
 }
 

@@ -19,14 +19,22 @@ TEST_P(RasterSizeTest, RefusesSizesOutOfRange) {
 INSTANTIATE_TEST_SUITE_P(Limits, RasterSizeTest,
                          testing::Values(std::pair{0, 1}, std::pair{1, 0}, std::pair{-1, 5},
                                          std::pair{5, -1}, std::pair{Raster::MaxSide + 1, 1},
-                                         std::pair{1, Raster::MaxSide + 1}));
+                                         std::pair{1, Raster::MaxSide + 1}, std::pair{16384, 16385},
+                                         std::pair{65535, 4097}, std::pair{4097, 65535},
+                                         std::pair{65535, 65535}));
 
-TEST(RasterTest, AcceptsTheSmallestSizeAndTheLimitPerSide) {
-    EXPECT_TRUE(Raster::isValidSize(1, 1));
-    EXPECT_TRUE(Raster::isValidSize(Raster::MaxSide, Raster::MaxSide));
-    const Raster tall(1, Raster::MaxSide);
-    EXPECT_EQ(tall.width(), 1);
+// The limit is the pixels' bytes, so a thin raster may be as long as any image.
+TEST(RasterTest, AcceptsEveryShapeUpToAGibibyteOfPixels) {
+    EXPECT_EQ(Raster::MaxPixels * sizeof(ColorValue), std::size_t{1} << 30);
+    for (const auto& [width, height] :
+         {std::pair{1, 1}, std::pair{16384, 16384}, std::pair{65535, 4096}, std::pair{4096, 65535},
+          std::pair{2, 65535}, std::pair{65535, 3}}) {
+        EXPECT_TRUE(Raster::isValidSize(width, height)) << width << "x" << height;
+    }
+    const Raster tall(2, Raster::MaxSide);
+    EXPECT_EQ(tall.width(), 2);
     EXPECT_EQ(tall.height(), Raster::MaxSide);
+    EXPECT_EQ(tall.row(Raster::MaxSide - 1)[1], Black);
 }
 
 TEST(RasterTest, StartsBlackAndReadsBackEveryWriteExactly) {

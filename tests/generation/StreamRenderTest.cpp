@@ -360,9 +360,9 @@ INSTANTIATE_TEST_SUITE_P(
                    301,
                    203,
                    Outcome::Streams},
-        SourceCase{"a black corner past the raster's limit", BlackCorner, 16385, 3,
+        SourceCase{"a black corner past the raster's limit", BlackCorner, 16384, 16385,
                    Outcome::NeedsRaster},
-        SourceCase{"black means past the raster's limit", BlackMean, 3, 20000,
+        SourceCase{"black means past the raster's limit", BlackMean, 65535, 4097,
                    Outcome::NeedsRaster},
         SourceCase{"no black mean past the raster's limit", NoBlackMean, 65535, 3,
                    Outcome::Streams},
@@ -392,8 +392,10 @@ TEST(ImageSourceTest, MayHoldARasterWhereAMeanCanBeBlackAndTheRasterFits) {
              HoldCase{"a black corner another seed covers on a side of 1", BlackCorner, 1, 300,
                       false},
              HoldCase{"means that come out black", BlackMean, 16384, 16384, true},
-             HoldCase{"means that come out black, past the raster", BlackMean, 16385, 3, false},
-             HoldCase{"a black corner, past the raster", BlackCorner, 3, 20000, false},
+             HoldCase{"means that come out black, thin and long", BlackMean, 65535, 3, true},
+             HoldCase{"a black corner, thin and long", BlackCorner, 3, 65535, true},
+             HoldCase{"means that come out black, past the raster", BlackMean, 16384, 16385, false},
+             HoldCase{"a black corner, past the raster", BlackCorner, 4097, 65535, false},
          }) {
         EXPECT_EQ(ImageSource::mayHoldRaster(c.width, c.height, c.seeds), c.mayHold) << c.what;
     }
@@ -401,12 +403,12 @@ TEST(ImageSourceTest, MayHoldARasterWhereAMeanCanBeBlackAndTheRasterFits) {
 
 TEST(ImageSourceTest, NeedsRasterSaysWhyInPlainWords) {
     try {
-        const ImageSource source(20000, 100, BlackCorner, 1);
+        const ImageSource source(20000, 20000, BlackCorner, 1);
         FAIL() << "no NeedsRaster";
     } catch (const ImageSource::NeedsRaster& e) {
         EXPECT_STREQ(e.what(),
                      "black appears in this image, so it must be held whole, and that is possible "
-                     "only up to 16384x16384");
+                     "only up to 268435456 pixels (1 GiB), such as 16384x16384 or 65535x4096");
     }
 }
 
@@ -447,7 +449,7 @@ INSTANTIATE_TEST_SUITE_P(
                     StopCase{"raster after the check, stopped during", BlackMean, false, true},
                     StopCase{"raster, stopped before", BlackCorner, true, true},
                     StopCase{"raster, stopped during", BlackCorner, false, true},
-                    StopCase{"raster at its limit, stopped during", BlackCorner, false, true, 16384,
+                    StopCase{"a long thin raster, stopped during", BlackCorner, false, true, 65535,
                              3},
                     StopCase{"no preparation, nothing to stop", Bright, true, false}));
 

@@ -454,9 +454,12 @@ TEST(TileSourceTest, NamesItsOwnLimitWhereBlackNeedsTheWholeImage) {
     EXPECT_THROW(
         {
             try {
-                const TileSource tile(TileSource::MaxRasterSide + 1, 2, BlackCorners, 1);
+                const TileSource tile(16383, 16384, BlackCorners, 1);
             } catch (const ImageSource::NeedsRaster& e) {
-                EXPECT_NE(std::string(e.what()).find("up to 16383x16383"), std::string::npos)
+                EXPECT_NE(std::string(e.what()).find("in this tile"), std::string::npos)
+                    << e.what();
+                EXPECT_NE(std::string(e.what()).find("such as 16383x16383 or 65534x4095"),
+                          std::string::npos)
                     << e.what();
                 throw;
             }
@@ -464,13 +467,18 @@ TEST(TileSourceTest, NamesItsOwnLimitWhereBlackNeedsTheWholeImage) {
         ImageSource::NeedsRaster);
 }
 
+// The image one pixel larger each way is what is held, and counted.
 TEST(TileSourceTest, MayHoldARasterOnlyUpToItsOwnLimit) {
-    for (const int side : {1, TileSource::MaxRasterSide}) {
-        EXPECT_TRUE(TileSource::mayHoldRaster(side, 2, BlackCorners)) << side;
-        EXPECT_TRUE(TileSource::mayHoldRaster(2, side, BlackCorners)) << side;
+    for (const auto& [width, height] :
+         {std::pair{1, 2}, std::pair{16383, 16383}, std::pair{65534, 4095},
+          std::pair{TileSource::MaxSide, 2}}) {
+        EXPECT_TRUE(TileSource::mayHoldRaster(width, height, BlackCorners))
+            << width << "x" << height;
+        EXPECT_TRUE(TileSource::mayHoldRaster(height, width, BlackCorners))
+            << height << "x" << width;
     }
-    EXPECT_FALSE(TileSource::mayHoldRaster(TileSource::MaxRasterSide + 1, 2, BlackCorners));
-    EXPECT_FALSE(TileSource::mayHoldRaster(2, TileSource::MaxRasterSide + 1, BlackCorners));
+    EXPECT_FALSE(TileSource::mayHoldRaster(16383, 16384, BlackCorners));
+    EXPECT_FALSE(TileSource::mayHoldRaster(4096, 65534, BlackCorners));
     EXPECT_FALSE(TileSource::mayHoldRaster(100, 100, Bright));
 }
 

@@ -1,5 +1,6 @@
 #include "tests/support/Unprivileged.h"
 
+#include <grp.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -40,6 +41,19 @@ UnprivilegedScope::~UnprivilegedScope() {
     if (switched_ && (seteuid(0) != 0 || setegid(0) != 0)) {
         _exit(3);  // every later test would run as the wrong user
     }
+}
+
+uid_t unusedUser() {
+    uid_t id = 2'000'000'000U + static_cast<uid_t>(getpid());
+    while (getpwuid(id) != nullptr || getgrgid(id) != nullptr) {
+        id += 1U << 22;  // past the largest process ID, so still no other process's
+    }
+    return id;
+}
+
+bool becomeUser(uid_t user, gid_t group) {
+    return setgroups(0, nullptr) == 0 && setresgid(group, group, group) == 0 &&
+           setresuid(user, user, user) == 0;
 }
 
 }  // namespace tesvel::test

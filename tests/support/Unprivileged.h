@@ -28,4 +28,13 @@ private:
     bool ok_ = true;
 };
 
+// For a child process about to run a test under a per-user limit, which the kernel counts
+// against the real user: takes on `user` and `group` for good, real and saved IDs too, with no
+// supplementary groups. Only root can; false where it did not.
+bool becomeUser(uid_t user, gid_t group);
+
+// An ID, for a user and a group, that no account has and no other test process uses: a test
+// that counts a user's processes must not count those of the tests that run beside it.
+uid_t unusedUser();
+
 }  // namespace tesvel::test

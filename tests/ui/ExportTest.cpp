@@ -292,14 +292,14 @@ TEST_F(ExportTest, BadSizesAndNamesAreRefusedAndNothingIsWritten) {
         QString name;
         QString text;
     };
-    // The window's first swatches hold black, so a side past the raster's limit cannot stream.
+    // The window's first swatches hold black, so an image past the raster's limit cannot stream.
     const Case cases[] = {
         {65535, 65535, "big.bmp",
          QString::fromStdString(*tesvel::formats::sizeProblem({65535, 65535, Format::Bmp}))},
-        {20000, 10, "black.png",
+        {16384, 16385, "black.png",
          "Cannot export " + pictures() +
              "/black.png: black appears in this image, so it must be held whole, and that is "
-             "possible only up to 16384x16384."},
+             "possible only up to 268435456 pixels (1 GiB), such as 16384x16384 or 65535x4096."},
         {100, 100, "picture.jpg", "The file name must end in .png or .bmp."},
         {100, 100, "", "The file name must end in .png or .bmp."},
     };
