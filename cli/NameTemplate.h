@@ -22,10 +22,14 @@ public:
     // The widest field a name may ask for; no file system takes a longer name.
     static constexpr int MaxWidth = 255;
 
+    friend bool operator==(const NameTemplate&, const NameTemplate&) = default;
+
 private:
     struct Field {
         char pad;
         int width;
+
+        friend bool operator==(const Field&, const Field&) = default;
     };
     std::string before_;
     std::string after_;
