@@ -129,7 +129,7 @@ SeedColors seedsOf(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    fileio::removeTemporariesOn({SIGINT, SIGTERM, SIGHUP});
+    fileio::removeTemporariesOnExit({SIGINT, SIGTERM, SIGHUP});
     const auto parsed = parseOptions(argc, argv);
     if (const auto* error = std::get_if<UsageError>(&parsed)) {
         return usageError(error->message);

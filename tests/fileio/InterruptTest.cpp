@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 
 // Makes the file through the registry and closes it; it stays registered.
 void make(const fs::path& path) {
-    const int fd = openTemporary(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd =
+        openTemporary(AT_FDCWD, path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     ASSERT_GE(fd, 0) << path;
     close(fd);
 }
@@ -40,7 +41,7 @@ TEST(InterruptTest, FilesForgottenOnManyThreadsAtOnceSurviveTheSignal) {
     for (int t = 0; t < 4; ++t) {
         searchers.emplace_back([&done] {
             while (!done) {
-                forgetTemporary("never registered");
+                forgetTemporary(AT_FDCWD, "never registered");
             }
         });
     }
@@ -50,7 +51,7 @@ TEST(InterruptTest, FilesForgottenOnManyThreadsAtOnceSurviveTheSignal) {
             for (int round = 0; round < Rounds; ++round) {
                 const fs::path kept = folder / (std::to_string(t) + "-" + std::to_string(round));
                 make(kept);
-                forgetTemporary(kept.c_str());
+                forgetTemporary(AT_FDCWD, kept.c_str());
             }
         });
     }
@@ -66,7 +67,7 @@ TEST(InterruptTest, FilesForgottenOnManyThreadsAtOnceSurviveTheSignal) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        removeTemporariesOn({SIGTERM});
+        removeTemporariesOnExit({SIGTERM});
         make(pending);
         raise(SIGTERM);
         _exit(0);

@@ -314,13 +314,15 @@ TEST_F(SafeWriteTest, AReplacementIsSyncedWholeBeforeItTakesTheOldName) {
         synced.push_back({contentOf(fd), test::contentOf(target)});
         return fsync(fd) == 0;
     };
-    ASSERT_TRUE(writeFile(target, producing("new"), FifoWithoutReader::Refuse, watch).ok());
+    ASSERT_TRUE(
+        writeFile(target, producing("new"), FifoWithoutReader::Refuse, WriteSeams{watch, {}}).ok());
     EXPECT_EQ(synced, (std::vector<Synced>{{"new", "old"}}));
     EXPECT_EQ(contentOf(target), "new");
 
     synced.clear();
-    ASSERT_TRUE(
-        writeFile(at("fresh.bmp"), producing("new"), FifoWithoutReader::Refuse, watch).ok());
+    ASSERT_TRUE(writeFile(at("fresh.bmp"), producing("new"), FifoWithoutReader::Refuse,
+                          WriteSeams{watch, {}})
+                    .ok());
     EXPECT_EQ(synced, std::vector<Synced>{}) << "a new file puts nothing at stake";
 }
 
@@ -332,7 +334,7 @@ TEST_F(SafeWriteTest, AFailedSyncKeepsTheOldFile) {
         return false;
     };
     const WriteResult result =
-        writeFile(target, producing("new"), FifoWithoutReader::Refuse, failing);
+        writeFile(target, producing("new"), FifoWithoutReader::Refuse, WriteSeams{failing, {}});
     EXPECT_EQ(result.status, WriteResult::WriteFailed);
     EXPECT_EQ(result.reason(), "Input/output error");
     EXPECT_EQ(contentOf(target), "old");
@@ -432,12 +434,14 @@ INSTANTIATE_TEST_SUITE_P(
                     OwnerCase{"a user replaces their own set-ID file", true, true, true, 06755,
                               true, true, 06755},
                     OwnerCase{"a user who cannot give the file to its owner takes it, without "
-                              "set-ID bits",
-                              false, false, true, 06777, true, true, 00777},
+                              "set-ID bits or the group's permissions",
+                              false, false, true, 06777, true, true, 00707},
                     OwnerCase{
                         "a user keeps their own file, but not a group they are not in, nor its "
-                        "set-group-ID bit",
-                        true, false, true, 06755, true, true, 04755}));
+                        "set-group-ID bit, nor the group's permissions",
+                        true, false, true, 06755, true, true, 04705},
+                    OwnerCase{"a file the old group could read is readable by no group", true,
+                              false, true, 0640, true, true, 0600}));
 
 struct FolderCase {
     const char* what;
