@@ -3,6 +3,7 @@
 #include "generation/Raster.h"
 #include "tests/cli/Runner.h"
 #include "tests/support/Files.h"
+#include "tests/support/LinkProtection.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,9 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -342,6 +345,48 @@ TEST_F(ProcessTest, ASignalIgnoredAtTheStartStaysIgnored) {
     EXPECT_EQ(run.signal, 0) << "ended by signal " << run.signal;
     EXPECT_EQ(run.exitCode, 0) << run.error;
     EXPECT_EQ(received, 54U + 512 * 512 * 3) << "the whole image";
+}
+
+// Another user's link in a sticky folder that anyone may write, as /tmp is, where the kernel
+// protects such links: the kernel's answer, with nothing written and nothing left behind.
+TEST_F(ProcessTest, AnotherUsersLinkInASharedFolderIsRefusedAsTheKernelRefusesIt) {
+    const passwd* nobody = getpwnam("nobody");
+    if (geteuid() != 0 || nobody == nullptr) {
+        GTEST_SKIP() << "needs root and the user nobody to plant another user's link";
+    }
+    const uid_t user = nobody->pw_uid;
+    const gid_t group = nobody->pw_gid;
+    fs::permissions(folder_, fs::perms::all);
+    const fs::path shared = folder_ / "s";
+    const fs::path far = folder_ / "far";
+    fs::create_directory(shared);
+    fs::create_directory(far);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    fs::permissions(far, fs::perms::all);
+    std::ofstream(far / "important.png") << "an older picture";
+    ASSERT_EQ(chown((far / "important.png").c_str(), user, group), 0);
+    fs::create_symlink(far / "important.png", shared / "out.png");
+    fs::create_symlink(far / "created.png", shared / "new.png");
+    const uid_t other = user == 1002 ? 1003 : 1002;
+    ASSERT_EQ(lchown((shared / "out.png").c_str(), other, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(lchown((shared / "new.png").c_str(), other, static_cast<gid_t>(-1)), 0);
+    const test::LinkProtection protection("1");
+    if (!protection.ok()) {
+        GTEST_SKIP() << "fs.protected_symlinks cannot be set here";
+    }
+    for (const std::string name : {"s/out.png", "s/new.png"}) {
+        const Finished run =
+            test::runRenderer(folder_, with({"-s", "4x4", "-o", name}, Streamed), [&] {
+                if (setgroups(0, nullptr) != 0 || setgid(group) != 0 || setuid(user) != 0) {
+                    _exit(126);
+                }
+            });
+        EXPECT_EQ(run.exitCode, 1) << name;
+        EXPECT_EQ(run.error, "tesvel-render: cannot write '" + name + "': Permission denied\n");
+    }
+    EXPECT_EQ(test::contentOf(far / "important.png"), "an older picture");
+    EXPECT_EQ(namesIn(far), std::set<std::string>{"important.png"}) << "nothing made there";
+    EXPECT_EQ(namesIn(shared), (std::set<std::string>{"new.png", "out.png"}));
 }
 
 }  // namespace

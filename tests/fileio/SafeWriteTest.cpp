@@ -2,6 +2,7 @@
 
 #include "tests/support/FifoReader.h"
 #include "tests/support/Files.h"
+#include "tests/support/LinkProtection.h"
 #include "tests/support/TinyDisk.h"
 #include "tests/support/Unprivileged.h"
 
@@ -311,11 +312,12 @@ TEST_F(StoppedFifoTest, AStopEndsAWriteToAReaderThatStoppedReading) {
     // Stopped only once the FIFO is full, so that the write is waiting.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     int queued = 0;
-    while (queued < capacity && std::chrono::steady_clock::now() < deadline) {
+    // Full but for part of a page, should the writes not fill it exactly.
+    while (queued <= capacity - 4096 && std::chrono::steady_clock::now() < deadline) {
         ioctl(reader, FIONREAD, &queued);
         std::this_thread::yield();
     }
-    EXPECT_EQ(queued, capacity) << "the writer filled the FIFO";
+    EXPECT_GT(queued, capacity - 4096) << "the writer filled the FIFO";
     stop_.request_stop();
     std::vector<char> buffer(1 << 16);
     expectCancelled(
@@ -620,39 +622,6 @@ INSTANTIATE_TEST_SUITE_P(
                                "Operation not permitted: the folder ",
                                " lets only the file's owner replace it"}));
 
-// Sets fs.protected_symlinks for its lifetime and puts the old value back.
-class LinkProtection {
-public:
-    explicit LinkProtection(const std::string& value) {
-        std::ifstream current(Setting);
-        if (current >> old_) {
-            ok_ = set(value);
-        }
-    }
-    ~LinkProtection() {
-        if (ok_) {
-            set(old_);
-        }
-    }
-    LinkProtection(const LinkProtection&) = delete;
-    LinkProtection& operator=(const LinkProtection&) = delete;
-
-    bool ok() const { return ok_; }
-
-private:
-    static constexpr const char* Setting = "/proc/sys/fs/protected_symlinks";
-
-    static bool set(const std::string& value) {
-        std::ofstream setting(Setting);
-        setting << value << std::flush;
-        std::string now;
-        return setting && std::ifstream(Setting) >> now && now == value;
-    }
-
-    std::string old_;
-    bool ok_ = false;
-};
-
 enum class LinkOwner { Writer, FolderOwner, Other };
 
 struct SharedLinkCase {
@@ -695,7 +664,7 @@ TEST_P(SharedFolderLinkTest, FollowsALinkInAStickyFolderAsTheKernelWould) {
     fs::create_symlink(target, link);
     ASSERT_EQ(lchown(link.c_str(), owner, static_cast<gid_t>(-1)), 0);
 
-    const LinkProtection protection(c.protection);
+    const test::LinkProtection protection(c.protection);
     if (!protection.ok()) {
         GTEST_SKIP() << "fs.protected_symlinks cannot be set here";
     }
