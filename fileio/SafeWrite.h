@@ -50,8 +50,8 @@ struct WriteSeams {
 };
 
 // Writes a file so that a failure never costs the previous one.
-// - What the path names is opened first, and what was opened decides; no name is looked up
-//   twice for one decision.
+// - What the path names is opened first, and what was opened decides: every choice below is
+//   made on a descriptor, never on a name looked up earlier.
 // - A regular file, or none yet: the content goes to a hidden file beside it, which takes its
 //   place only once complete. Replacing a file syncs the new one first, because the old data
 //   is at stake; a new file is not synced, since nothing can be lost.
