@@ -2,6 +2,10 @@
 
 #include <fstream>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace tesvel::test {
 
 namespace {
@@ -17,9 +21,12 @@ bool set(const std::string& value) {
 
 }  // namespace
 
-LinkProtection::LinkProtection(const std::string& value) {
-    std::ifstream current(Setting);
-    if (current >> old_) {
+LinkProtection::LinkProtection(const std::string& value)
+    : lock_(::open(Setting, O_RDONLY | O_CLOEXEC)) {
+    if (lock_ < 0 || ::flock(lock_, LOCK_EX) != 0) {
+        return;
+    }
+    if (std::ifstream current(Setting); current >> old_) {
         ok_ = set(value);
     }
 }
@@ -27,6 +34,9 @@ LinkProtection::LinkProtection(const std::string& value) {
 LinkProtection::~LinkProtection() {
     if (ok_) {
         set(old_);
+    }
+    if (lock_ >= 0) {
+        ::close(lock_);
     }
 }
 
