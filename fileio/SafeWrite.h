@@ -70,8 +70,10 @@ struct WriteSeams {
 //   fs.protected_symlinks (read each time): in a sticky folder that anyone may write, such as
 //   /tmp, a link that belongs neither to this user nor to the folder's owner is refused with
 //   EACCES, so that no other user steers the write.
-// - A stop requested through `stop` ends the write with ECANCELED, within a piece, or at once
-//   while a FIFO or a device waits for its reader: those are written without blocking.
+// - A stop requested through `stop` ends the write with ECANCELED before the next piece, or at
+//   once while a FIFO or a device waits for its reader: those are written without blocking.
+// - Past a file-size limit the write fails with EFBIG, once removeTemporariesOnExit (see
+//   fileio/Interrupt.h) has kept SIGXFSZ from ending the process.
 // - Small pieces are gathered and written in large blocks.
 WriteResult writeFile(const std::filesystem::path& path, const Producer& produce,
                       FifoWithoutReader fifo, std::stop_token stop = {});
