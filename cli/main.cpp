@@ -107,7 +107,7 @@ void noteTileEdges(const Options& options, const Images& images) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    fileio::removeTemporariesOn({SIGINT, SIGTERM, SIGHUP});
+    fileio::removeTemporariesOnExit({SIGINT, SIGTERM, SIGHUP});
     const auto parsed = parseOptions(argc, argv);
     if (const auto* error = std::get_if<UsageError>(&parsed)) {
         return usageError(error->message);

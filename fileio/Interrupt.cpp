@@ -2,8 +2,11 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <thread>
 
 #include <fcntl.h>
@@ -16,23 +19,27 @@ namespace {
 
 enum SlotState { Free, Filling, Live, Checking };
 
-// A slot's path is written only by the thread that claimed it, Free to Filling, inside the
-// gate below. It is read by one thread at a time that holds it Checking, Live to Checking and
-// back, and by the handler, which reads Live and Checking slots only once no thread is inside
-// the gate; so no read meets a write.
+// A slot's folder and name are written only by the thread that claimed it, Free to Filling,
+// inside the gate below. They are read by one thread at a time that holds it Checking, Live to
+// Checking and back, and by the removal, which reads Live and Checking slots only once the gate
+// is closed for good with no thread inside; so no read meets a write.
 struct Slot {
     std::atomic<int> state{Free};
-    std::array<char, PATH_MAX> path{};
+    int folder = AT_FDCWD;
+    std::array<char, PATH_MAX> name{};
 };
 
 std::array<Slot, RegisteredAtOnce> slots;
 
-// Between making a file and a signal. Bits 0-15 count the threads inside openTemporary; a
+// Between making a file and the end. Bits 0-15 count the threads inside openTemporary; a
 // signal caught while any is inside is kept in bits 16-23 and acted on by the last to leave;
-// Dying is set by the handler that removes the files, after which no thread may enter.
+// Dying is set by the handler that removes the files, after which no thread may enter; Exiting
+// by exit() or an uncaught exception, after which no file is made.
 constexpr unsigned InsideMask = 0xFFFF;
 constexpr unsigned SignalShift = 16;
+constexpr unsigned SignalMask = 0xFFU << SignalShift;
 constexpr unsigned Dying = 1U << 24;
+constexpr unsigned Exiting = 1U << 25;
 std::atomic<unsigned> gate{0};
 
 static_assert(std::atomic<unsigned>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
@@ -44,15 +51,20 @@ static_assert(std::atomic<unsigned>::is_always_lock_free && std::atomic<int>::is
     }
 }
 
-// Removes the registered files, then dies of the signal. Run by the handler, or by the last
-// thread to leave the gate when the signal came while it was inside.
-void removeAndDie(int signal) {
+// Async-signal-safe: atomics and unlinkat only.
+void removeRegistered() noexcept {
     for (Slot& slot : slots) {
         const int state = slot.state.load();
         if (state == Live || state == Checking) {
-            ::unlink(slot.path.data());
+            ::unlinkat(slot.folder, slot.name.data(), 0);
         }
     }
+}
+
+// Removes the registered files, then dies of the signal. Run by the handler, or by the last
+// thread to leave the gate when the signal came while it was inside.
+void removeAndDie(int signal) {
+    removeRegistered();
     struct sigaction original {};
     original.sa_handler = SIG_DFL;
     ::sigaction(signal, &original, nullptr);
@@ -63,6 +75,10 @@ void removeAndDie(int signal) {
 extern "C" void onSignal(int signal) {
     unsigned seen = gate.load();
     for (;;) {
+        if ((seen & Exiting) != 0) {
+            removeAndDie(signal);  // the gate is closed: the files are as the exit left them
+            return;
+        }
         if ((seen & ~InsideMask) != 0) {
             return;  // the first signal is already being acted on
         }
@@ -78,18 +94,23 @@ extern "C" void onSignal(int signal) {
     }
 }
 
-void enter() {
+// False once the program is ending without a signal.
+bool enter() {
     unsigned seen = gate.load();
     do {
+        if ((seen & Exiting) != 0) {
+            return false;
+        }
         if ((seen & ~InsideMask) != 0) {
             waitToDie();  // a signal is ending the process
         }
     } while (!gate.compare_exchange_weak(seen, seen + 1));
+    return true;
 }
 
 void leave() {
     const unsigned before = gate.fetch_sub(1);
-    const auto signal = static_cast<int>((before >> SignalShift) & 0xFF);
+    const auto signal = static_cast<int>((before & SignalMask) >> SignalShift);
     if ((before & InsideMask) == 1 && signal != 0 && gate.exchange(Dying) != Dying) {
         sigset_t just{};
         sigemptyset(&just);
@@ -100,15 +121,48 @@ void leave() {
     }
 }
 
-void registerPath(const char* path) {
-    const std::size_t length = std::strlen(path);
+// For an end without a signal: closes the gate once no thread is inside, so that no file is
+// made after the removal, then removes the files. A signal pending for a thread inside ends the
+// process meanwhile, and removes them itself.
+void removeForGood() noexcept {
+    unsigned seen = gate.load();
+    for (;;) {
+        if ((seen & (Dying | Exiting)) != 0) {
+            return;
+        }
+        if ((seen & ~(Dying | Exiting)) != 0) {
+            std::this_thread::yield();
+            seen = gate.load();
+        } else if (gate.compare_exchange_weak(seen, Exiting)) {
+            break;
+        }
+    }
+    removeRegistered();
+}
+
+void removeOnExit() { removeForGood(); }
+
+// Set once, before any other thread starts, in removeTemporariesOnExit.
+std::terminate_handler previousTerminate = nullptr;
+
+[[noreturn]] void onTerminate() {
+    removeForGood();
+    if (previousTerminate != nullptr) {
+        previousTerminate();
+    }
+    std::abort();
+}
+
+void registerName(int folder, const char* name) {
+    const std::size_t length = std::strlen(name);
     if (length >= PATH_MAX) {
         return;
     }
     for (Slot& slot : slots) {
         int free = Free;
         if (slot.state.compare_exchange_strong(free, Filling)) {
-            std::memcpy(slot.path.data(), path, length + 1);
+            slot.folder = folder;
+            std::memcpy(slot.name.data(), name, length + 1);
             slot.state.store(Live);
             return;
         }
@@ -134,20 +188,23 @@ bool hold(Slot& slot) noexcept {
 
 }  // namespace
 
-int openTemporary(const char* path, int flags, mode_t mode) {
-    enter();
-    const int fd = ::open(path, flags, mode);
+int openTemporary(int folder, const char* name, int flags, mode_t mode) {
+    if (!enter()) {
+        errno = ECANCELED;
+        return -1;
+    }
+    const int fd = ::openat(folder, name, flags, mode);
     if (fd >= 0) {
-        registerPath(path);
+        registerName(folder, name);
     }
     leave();
     return fd;
 }
 
-void forgetTemporary(const char* path) noexcept {
+void forgetTemporary(int folder, const char* name) noexcept {
     for (Slot& slot : slots) {
         if (hold(slot)) {
-            const bool same = std::strcmp(slot.path.data(), path) == 0;
+            const bool same = slot.folder == folder && std::strcmp(slot.name.data(), name) == 0;
             slot.state.store(same ? Free : Live);
             if (same) {
                 return;
@@ -156,7 +213,13 @@ void forgetTemporary(const char* path) noexcept {
     }
 }
 
-void removeTemporariesOn(std::initializer_list<int> endingSignals) {
+void removeTemporariesOnExit(std::initializer_list<int> endingSignals) {
+    [[maybe_unused]] static const bool once = [] {
+        previousTerminate = std::set_terminate(onTerminate);
+        return std::atexit(removeOnExit) == 0;
+    }();
+    // Ignored, so that the write past a file-size limit fails instead of ending the process.
+    ::signal(SIGXFSZ, SIG_IGN);
     struct sigaction action {};
     action.sa_handler = onSignal;
     action.sa_flags = SA_RESTART;

@@ -3,6 +3,8 @@
 #include "fileio/Interrupt.h"
 
 #include <cerrno>
+#include <climits>
+#include <fstream>
 #include <optional>
 #include <random>
 #include <system_error>
@@ -10,6 +12,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,11 +26,15 @@ using Path = std::filesystem::path;
 // Closes the descriptor it holds unless it was closed by hand.
 class Descriptor {
 public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor() { reset(); }
+    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        if (this != &other) {
+            reset();
+            fd_ = std::exchange(other.fd_, -1);
         }
+        return *this;
     }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
@@ -36,37 +44,90 @@ public:
     bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
 
 private:
+    void reset() {
+        if (fd_ >= 0) {
+            ::close(std::exchange(fd_, -1));
+        }
+    }
+
     int fd_;
 };
 
-// Removes the hidden file beside the target unless it was put in place.
+// The name by which the system reopens a descriptor, whatever has taken its file's name since.
+std::string reopenName(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// Removes the hidden file beside the target unless it was put in place. The folder's
+// descriptor outlives it.
 class TemporaryName {
 public:
-    explicit TemporaryName(Path path) : path_(std::move(path)) {}
+    TemporaryName(int folder, std::string name) : folder_(folder), name_(std::move(name)) {}
     ~TemporaryName() {
-        if (!path_.empty()) {
-            ::unlink(path_.c_str());
-            forgetTemporary(path_.c_str());
+        if (!name_.empty()) {
+            ::unlinkat(folder_, name_.c_str(), 0);
+            forgetTemporary(folder_, name_.c_str());
         }
     }
     TemporaryName(const TemporaryName&) = delete;
     TemporaryName& operator=(const TemporaryName&) = delete;
 
-    const Path& path() const { return path_; }
+    const std::string& name() const { return name_; }
     void release() {
-        forgetTemporary(path_.c_str());
-        path_.clear();
+        forgetTemporary(folder_, name_.c_str());
+        name_.clear();
     }
 
 private:
-    Path path_;
+    int folder_;
+    std::string name_;
 };
 
-bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
+// Readable once a stop is requested, so that poll() waits for the file and the stop at once;
+// none (-1) where no stop can come. The callback writes from the thread that asks for the stop.
+class StopEvent {
+public:
+    explicit StopEvent(const std::stop_token& stop)
+        : event_(stop.stop_possible() ? ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK) : -1),
+          onStop_(stop, Notify{event_.get()}) {}
+
+    int get() const { return event_.get(); }
+
+private:
+    struct Notify {
+        int fd;
+        void operator()() const noexcept {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const ssize_t told = ::write(fd, &one, sizeof one);
+        }
+    };
+
+    Descriptor event_;
+    std::stop_callback<Notify> onStop_;  // after event_, so that it goes first
+};
+
+// Waits until `fd` takes more bytes, or fails with ECANCELED once `stopEvent` is readable.
+bool waitToWrite(int fd, int stopEvent) {
+    // A negative descriptor is left out by poll().
+    pollfd watched[] = {{fd, POLLOUT, 0}, {stopEvent, POLLIN, 0}};
+    while (::poll(watched, 2, -1) < 0) {
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+    if (watched[1].revents != 0) {
+        errno = ECANCELED;
+        return false;
+    }
+    return true;  // ready, or an error the next write reports
+}
+
+bool writeAll(int fd, std::span<const std::uint8_t> bytes, int stopEvent) {
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR) {
+                continue;
+            }
+            if (errno == EAGAIN && waitToWrite(fd, stopEvent)) {
                 continue;
             }
             return false;
@@ -77,6 +138,7 @@ bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
 }
 
 // Gathers small pieces so that the system sees a few large writes; remembers the first error.
+// A stop ends it before the next piece.
 class BlockWriter {
 public:
     static constexpr std::size_t BlockSize = std::size_t{1} << 20;
@@ -84,21 +146,28 @@ public:
     // into the block made writing it to /dev/null a fifth slower.
     static constexpr std::size_t DirectSize = std::size_t{64} << 10;
 
-    explicit BlockWriter(int fd) : fd_(fd) { block_.reserve(BlockSize); }
+    BlockWriter(int fd, std::stop_token stop, int stopEvent)
+        : fd_(fd), stop_(std::move(stop)), stopEvent_(stopEvent) {
+        block_.reserve(BlockSize);
+    }
 
     bool put(std::span<const std::uint8_t> piece) {
+        if (stop_.stop_requested()) {
+            errno = ECANCELED;
+            return check(false);
+        }
         if ((block_.size() + piece.size() > BlockSize || piece.size() >= DirectSize) && !flush()) {
             return false;
         }
         if (piece.size() >= DirectSize) {
-            return check(writeAll(fd_, piece));
+            return check(writeAll(fd_, piece, stopEvent_));
         }
         block_.insert(block_.end(), piece.begin(), piece.end());
         return true;
     }
 
     bool flush() {
-        const bool written = check(writeAll(fd_, block_));
+        const bool written = check(writeAll(fd_, block_, stopEvent_));
         block_.clear();
         return written;
     }
@@ -114,6 +183,8 @@ private:
     }
 
     int fd_;
+    std::stop_token stop_;
+    int stopEvent_;
     std::vector<std::uint8_t> block_;
     int error_ = 0;
 };
@@ -122,8 +193,9 @@ WriteResult failure(WriteResult::Status status, int error = errno) { return {sta
 
 // Runs the producer into the descriptor. The writer keeps the error of a failed write, whichever
 // thread made it; a producer that gives up without one was cancelled.
-WriteResult produceInto(int fd, const Producer& produce) {
-    BlockWriter writer(fd);
+WriteResult produceInto(int fd, const Producer& produce, const std::stop_token& stop = {},
+                        int stopEvent = -1) {
+    BlockWriter writer(fd, stop, stopEvent);
     const PieceWriter put = [&writer](std::span<const std::uint8_t> piece) {
         return writer.put(piece);
     };
@@ -133,28 +205,165 @@ WriteResult produceInto(int fd, const Producer& produce) {
     return {};
 }
 
-// A FIFO, a device or a folder: written in place, never replaced.
-WriteResult writeInPlace(const Path& path, const Producer& produce, FifoWithoutReader fifo) {
-    const int wait = fifo == FifoWithoutReader::Refuse ? O_NONBLOCK : 0;
-    Descriptor file(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | wait));
+// Opens what `opened` is for writing, without waiting. A FIFO without a reader is refused
+// (ENXIO) or waited for: until a reader comes, or until a stop where one can come.
+int openToWrite(int opened, bool fifo, FifoWithoutReader withoutReader, int stopEvent) {
+    const std::string name = reopenName(opened);
+    for (;;) {
+        const int fd = ::open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+        if (fd >= 0 || errno != ENXIO || !fifo || withoutReader == FifoWithoutReader::Refuse) {
+            return fd;
+        }
+        if (stopEvent < 0) {
+            const int waited = ::open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+            if (waited >= 0 &&
+                ::fcntl(waited, F_SETFL, ::fcntl(waited, F_GETFL) | O_NONBLOCK) != 0) {
+                ::close(waited);
+                return -1;
+            }
+            return waited;
+        }
+        // Nothing tells a writer that a reader has come: look again shortly.
+        pollfd stop{stopEvent, POLLIN, 0};
+        if (::poll(&stop, 1, 50) > 0) {
+            errno = ECANCELED;
+            return -1;
+        }
+    }
+}
+
+// A FIFO, a device or a folder, opened as `opened` (O_PATH): written in place, never replaced.
+// The writes do not block, so that a stop ends the wait for a slow reader.
+WriteResult writeInPlace(int opened, const struct stat& status, const Producer& produce,
+                         FifoWithoutReader fifo, const std::stop_token& stop) {
+    const StopEvent event(stop);
+    if (stop.stop_possible() && event.get() < 0) {
+        return failure(WriteResult::CannotCreate);
+    }
+    Descriptor file(openToWrite(opened, S_ISFIFO(status.st_mode), fifo, event.get()));
     if (!file.valid()) {
         return failure(WriteResult::CannotCreate);
     }
-    // Only the opening must not wait; the writes go at the reader's pace.
-    if (wait != 0 && ::fcntl(file.get(), F_SETFL, 0) != 0) {
-        return failure(WriteResult::CannotCreate);
-    }
-    if (WriteResult result = produceInto(file.get(), produce); !result.ok()) {
+    if (WriteResult result = produceInto(file.get(), produce, stop, event.get()); !result.ok()) {
         return result;
     }
     return file.close() ? WriteResult{} : failure(WriteResult::WriteFailed);
 }
 
-// A new file beside `target`, named after it, hidden, with the permissions `mode` and the umask
-// give.
-std::pair<int, Path> createBeside(const Path& target, mode_t mode) {
+// Where a file is or is to be: the folder it is in, opened, and its name there.
+struct Place {
+    Descriptor folder;
+    Path folderPath;  // the folder as the user's path and the links name it
+    std::string name;
+    Descriptor file;  // O_PATH on what the name holds; not valid where nothing is there yet
+    struct stat status {};
+};
+
+// Moves `place` to the last part of `path`, which is relative to its folder unless absolute.
+bool moveTo(Place& place, const Path& path) {
+    const int from = place.folder.valid() ? place.folder.get() : AT_FDCWD;
+    const std::string name = path.filename().native();
+    if (name.empty() || name == "." || name == "..") {
+        // No file's name: the system's word on what is there, a folder or nothing.
+        const Descriptor folder(::openat(from, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        errno = folder.valid() ? EISDIR : errno;
+        return false;
+    }
+    const Path parent = path.parent_path();
+    Descriptor folder(
+        ::openat(from, parent.empty() ? "." : parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.valid()) {
+        return false;
+    }
+    place.folder = std::move(folder);
+    if (path.is_absolute() || place.folderPath.empty()) {
+        place.folderPath = parent.empty() ? Path(".") : parent;
+    } else if (!parent.empty()) {
+        place.folderPath /= parent;
+    }
+    place.name = name;
+    return true;
+}
+
+// Whether the system protects links in shared folders (fs.protected_symlinks). Read each time,
+// since root may change it; where it cannot be read, it is taken to, as Debian sets it.
+bool linksProtected() {
+    std::ifstream setting("/proc/sys/fs/protected_symlinks");
+    int value = 1;
+    setting >> value;
+    return value != 0;
+}
+
+// The kernel's rule for a link it follows: in a sticky folder that anyone may write, only a
+// link of the follower's own or of the folder's owner, so that no other user steers the write.
+bool mayFollow(int folder, const struct stat& link) {
+    if (link.st_uid == ::geteuid()) {
+        return true;
+    }
+    struct stat shared {};
+    if (::fstat(folder, &shared) != 0) {
+        return false;
+    }
+    constexpr mode_t StickyAndOpen = S_ISVTX | S_IWOTH;
+    if ((shared.st_mode & StickyAndOpen) != StickyAndOpen || shared.st_uid == link.st_uid) {
+        return true;
+    }
+    return !linksProtected();
+}
+
+std::optional<Path> linkText(int link) {
+    std::string text(PATH_MAX, '\0');
+    const ssize_t length = ::readlinkat(link, "", text.data(), text.size());
+    if (length < 0) {
+        return std::nullopt;
+    }
+    if (static_cast<std::size_t>(length) == text.size()) {
+        errno = ENAMETOOLONG;
+        return std::nullopt;
+    }
+    text.resize(static_cast<std::size_t>(length));
+    return Path(text);
+}
+
+// The place that `path` names once every symbolic link in its last part is followed, each
+// opened where it lies and judged on what was opened, whether the file at the end exists or
+// not; nullopt with the system's errno, ELOOP after as many links as the system follows.
+std::optional<Place> follow(const Path& path) {
+    Place place;
+    if (!moveTo(place, path)) {
+        return std::nullopt;
+    }
+    for (int links = 0; links < 40; ++links) {
+        Descriptor entry(
+            ::openat(place.folder.get(), place.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (!entry.valid()) {
+            return errno == ENOENT ? std::optional<Place>(std::move(place)) : std::nullopt;
+        }
+        if (::fstat(entry.get(), &place.status) != 0) {
+            return std::nullopt;
+        }
+        if (!S_ISLNK(place.status.st_mode)) {
+            place.file = std::move(entry);
+            return place;
+        }
+        if (!mayFollow(place.folder.get(), place.status)) {
+            errno = EACCES;
+            return std::nullopt;
+        }
+        const std::optional<Path> text = linkText(entry.get());
+        if (!text || !moveTo(place, *text)) {
+            return std::nullopt;
+        }
+    }
+    errno = ELOOP;
+    return std::nullopt;
+}
+
+// A new file in `folder` named after `target`, hidden, with the permissions `mode` and the
+// umask give.
+std::pair<int, std::string> createBeside(int folder, const std::string& target, mode_t mode) {
     // Short enough that the suffix never makes the name too long for the file system.
-    const std::string name = target.filename().native().substr(0, 200);
+    const std::string name = target.substr(0, 200);
     std::random_device entropy;
     std::uniform_int_distribution<int> letter(0, 25);
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -162,11 +371,11 @@ std::pair<int, Path> createBeside(const Path& target, mode_t mode) {
         for (std::size_t i = 1; i < suffix.size(); ++i) {
             suffix[i] = static_cast<char>('a' + letter(entropy));
         }
-        Path beside = target;
-        beside.replace_filename("." + name + suffix);
-        const int fd = openTemporary(beside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        std::string beside = "." + name + suffix;
+        const int fd =
+            openTemporary(folder, beside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) {
-            return {fd, beside};
+            return {fd, std::move(beside)};
         }
     }
     return {-1, {}};
@@ -174,14 +383,14 @@ std::pair<int, Path> createBeside(const Path& target, mode_t mode) {
 
 // Asks the system whether this user may change the file, without opening it: an open for
 // writing would tell watchers the file was written before it is.
-bool mayWrite(const Path& path) {
-    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+bool mayWrite(int file) {
+    return ::faccessat(AT_FDCWD, reopenName(file).c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 // Gives the new file the old one's owner where this user may, else its group where this user
 // may; then its mode, less the set-user-ID bit where the owner could not be kept and the
-// set-group-ID bit where the group could not. The mode comes last: a change of owner clears
-// the set-ID bits, and so does an unprivileged write.
+// set-group-ID bit and the group's permissions where the group could not. The mode comes last:
+// a change of owner clears the set-ID bits, and so does an unprivileged write.
 bool keepOwnerAndMode(int fd, const struct stat& old) {
     if (::fchown(fd, old.st_uid, old.st_gid) != 0 && errno == EPERM) {
         ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
@@ -195,67 +404,78 @@ bool keepOwnerAndMode(int fd, const struct stat& old) {
         mode &= ~static_cast<mode_t>(S_ISUID);
     }
     if (now.st_gid != old.st_gid) {
-        mode &= ~static_cast<mode_t>(S_ISGID);
+        mode &= ~static_cast<mode_t>(S_ISGID | S_IRWXG);
     }
     return ::fchmod(fd, mode) == 0;
 }
 
-WriteResult folderRefused(const Path& target) {
+WriteResult folderRefused(const Place& place) {
     WriteResult result = failure(WriteResult::FolderRefused);
-    result.folder = target.has_parent_path() ? target.parent_path() : Path(".");
+    result.folder = place.folderPath;
     return result;
 }
 
 // A regular file or none: written beside, then renamed into place. A folder that refuses the
 // new file, or its rename over a file this user may write, is what stands in the way.
-WriteResult replace(const Path& target, const struct stat* old, const Producer& produce,
+WriteResult replace(const Place& place, const Producer& produce, const std::stop_token& stop,
                     const Sync& sync) {
-    if (old != nullptr && !mayWrite(target)) {
+    const bool old = place.file.valid();
+    if (old && !mayWrite(place.file.get())) {
         return failure(WriteResult::CannotCreate);
     }
     // Only its writer may read a replacement until it has the old file's permissions.
-    auto [fd, name] = createBeside(target, old != nullptr ? 0600 : 0666);
+    auto [fd, name] = createBeside(place.folder.get(), place.name, old ? 0600 : 0666);
     Descriptor file(fd);
     if (!file.valid()) {
-        const bool refused = old != nullptr && (errno == EACCES || errno == EPERM);
-        return refused ? folderRefused(target) : failure(WriteResult::CannotCreate);
+        const bool refused = old && (errno == EACCES || errno == EPERM);
+        return refused ? folderRefused(place) : failure(WriteResult::CannotCreate);
     }
-    TemporaryName temporary(std::move(name));
-    if (WriteResult result = produceInto(file.get(), produce); !result.ok()) {
+    TemporaryName temporary(place.folder.get(), std::move(name));
+    if (WriteResult result = produceInto(file.get(), produce, stop); !result.ok()) {
         return result;
     }
-    if (old != nullptr) {
-        if (!keepOwnerAndMode(file.get(), *old)) {
+    if (old) {
+        if (!keepOwnerAndMode(file.get(), place.status)) {
             return failure(WriteResult::CannotCreate);
         }
-        if (!sync(file.get())) {
+        if (!(sync ? sync(file.get()) : ::fsync(file.get()) == 0)) {
             return failure(WriteResult::WriteFailed);
         }
     }
     if (!file.close()) {
         return failure(WriteResult::WriteFailed);
     }
-    if (::rename(temporary.path().c_str(), target.c_str()) != 0) {
-        const bool refused = old != nullptr && (errno == EACCES || errno == EPERM);
-        return refused ? folderRefused(target) : failure(WriteResult::CannotCreate);
+    if (::renameat(place.folder.get(), temporary.name().c_str(), place.folder.get(),
+                   place.name.c_str()) != 0) {
+        const bool refused = old && (errno == EACCES || errno == EPERM);
+        return refused ? folderRefused(place) : failure(WriteResult::CannotCreate);
     }
     temporary.release();
     return {};
 }
 
-// The file that `path` names once every symbolic link in its last part is followed, whether
-// the file exists or not; nullopt with errno ELOOP after as many links as the system follows.
-std::optional<Path> followLinks(Path path) {
-    for (int links = 0; links < 40; ++links) {
-        std::error_code notALink;
-        Path next = std::filesystem::read_symlink(path, notALink);
-        if (notALink) {
-            return path;
+WriteResult write(const Path& path, const Producer& produce, FifoWithoutReader fifo,
+                  const std::stop_token& stop, const WriteSeams& seams) {
+    // What the kernel opens by the path and is no regular file is written there: the system's
+    // links to open descriptors, such as /dev/stdout, lead to a pipe or a terminal that has no
+    // name to follow. The rest is followed link by link.
+    if (const Descriptor opened(::open(path.c_str(), O_PATH | O_CLOEXEC)); opened.valid()) {
+        if (seams.opened) {
+            seams.opened();
         }
-        path = next.is_absolute() ? std::move(next) : path.parent_path() / next;
+        struct stat status {};
+        if (::fstat(opened.get(), &status) == 0 && !S_ISREG(status.st_mode)) {
+            return writeInPlace(opened.get(), status, produce, fifo, stop);
+        }
     }
-    errno = ELOOP;
-    return std::nullopt;
+    const std::optional<Place> place = follow(path);
+    if (!place) {
+        return failure(WriteResult::CannotCreate);
+    }
+    if (place->file.valid() && !S_ISREG(place->status.st_mode)) {
+        return writeInPlace(place->file.get(), place->status, produce, fifo, stop);
+    }
+    return replace(*place, produce, stop, seams.sync);
 }
 
 }  // namespace
@@ -273,33 +493,14 @@ std::string WriteResult::reason(const std::function<std::string(std::string_view
            ", and the new file is written beside the old one and renamed over it";
 }
 
-WriteResult writeFile(const Path& path, const Producer& produce, FifoWithoutReader fifo) {
-    return writeFile(path, produce, fifo, [](int fd) { return ::fsync(fd) == 0; });
+WriteResult writeFile(const Path& path, const Producer& produce, FifoWithoutReader fifo,
+                      std::stop_token stop) {
+    return write(path, produce, fifo, stop, {});
 }
 
 WriteResult writeFile(const Path& path, const Producer& produce, FifoWithoutReader fifo,
-                      const Sync& sync) {
-    // What exists and is no regular file is written where the path leads: the system's links
-    // to open descriptors, such as /dev/stdout, lead to a pipe or a terminal that has no name.
-    struct stat status {};
-    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
-        return writeInPlace(path, produce, fifo);
-    }
-    const std::optional<Path> followed = followLinks(path);
-    if (!followed) {
-        return failure(WriteResult::CannotCreate);
-    }
-    const Path& target = *followed;
-    if (::stat(target.c_str(), &status) != 0) {
-        if (errno != ENOENT) {
-            return failure(WriteResult::CannotCreate);
-        }
-        return replace(target, nullptr, produce, sync);
-    }
-    if (!S_ISREG(status.st_mode)) {
-        return writeInPlace(target, produce, fifo);
-    }
-    return replace(target, &status, produce, sync);
+                      const WriteSeams& seams) {
+    return write(path, produce, fifo, {}, seams);
 }
 
 WriteResult writeFile(const Path& path, std::span<const std::uint8_t> bytes,

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -42,31 +43,47 @@ using Sync = std::function<bool(int fd)>;
 // Whether a FIFO that nobody has open for reading yet is waited for or refused.
 enum class FifoWithoutReader { Wait, Refuse };
 
+// Steps of writeFile that a test may watch or stand in for.
+struct WriteSeams {
+    Sync sync;                     // in place of fsync
+    std::function<void()> opened;  // once the path is opened, before what was opened is looked at
+};
+
 // Writes a file so that a failure never costs the previous one.
+// - What the path names is opened first, and what was opened decides: every choice below is
+//   made on a descriptor, never on a name looked up earlier.
 // - A regular file, or none yet: the content goes to a hidden file beside it, which takes its
 //   place only once complete. Replacing a file syncs the new one first, because the old data
 //   is at stake; a new file is not synced, since nothing can be lost.
 // - A replaced file keeps its permission bits and, where this user may give them, its owner
 //   and group; an owner not kept is this user and takes the set-user-ID bit with it, a group
-//   not kept is this user's and takes the set-group-ID bit.
+//   not kept is this user's and takes the set-group-ID bit and the group's permissions, so that
+//   no group reads what it could not read before.
 //   Being a new file, it keeps no other hard link, extended attribute or access list.
 // - An existing file that may not be written is refused, even where its folder would allow
 //   replacing it. One that may be written in a folder that allows no new file, or no rename
 //   over this one (a sticky folder, such as /tmp, for another user's file), is FolderRefused.
 // - Anything else that exists (a FIFO, a terminal, /dev/null) is written in place, in order,
-//   and never replaced; a folder is refused.
-// The path is used byte for byte. Symbolic links are followed, dangling or not: their target
-// is made or replaced and the links stay. Small pieces are gathered and written in large
-// blocks.
+//   through the descriptor that was looked at, and never replaced; a folder is refused.
+// - The path is used byte for byte. Symbolic links are followed, dangling or not: their target
+//   is made or replaced and the links stay. They are followed as the kernel follows them under
+//   fs.protected_symlinks (read each time): in a sticky folder that anyone may write, such as
+//   /tmp, a link that belongs neither to this user nor to the folder's owner is refused with
+//   EACCES, so that no other user steers the write.
+// - A stop requested through `stop` ends the write with ECANCELED before the next piece, or at
+//   once while a FIFO or a device waits for its reader: those are written without blocking.
+// - Past a file-size limit the write fails with EFBIG, once removeTemporariesOnExit (see
+//   fileio/Interrupt.h) has kept SIGXFSZ from ending the process.
+// - Small pieces are gathered and written in large blocks.
 WriteResult writeFile(const std::filesystem::path& path, const Producer& produce,
-                      FifoWithoutReader fifo);
+                      FifoWithoutReader fifo, std::stop_token stop = {});
 
 WriteResult writeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                       FifoWithoutReader fifo);
 
-// As above, with `sync` in place of fsync, so that a test can watch when it is called.
+// As above, with the steps a test watches.
 WriteResult writeFile(const std::filesystem::path& path, const Producer& produce,
-                      FifoWithoutReader fifo, const Sync& sync);
+                      FifoWithoutReader fifo, const WriteSeams& seams);
 
 // Writes to a descriptor that is already open, such as standard output, in large blocks.
 WriteResult writeTo(int fd, const Producer& produce);

@@ -58,16 +58,14 @@ Result writeFrom(const Source& source, const ExportRequest& request, std::stop_t
                 [&source](int first, int count, std::span<ColorValue> out) {
                     source.rows(first, count, out);
                 },
-                [&](std::span<const std::uint8_t> bytes) {
-                    return !stop.stop_requested() && write(bytes);
-                },
-                threads,
+                write, threads,
                 [&](int rows) {
                     onRows(static_cast<int>(std::int64_t{rows} * 1000 / request.height));
                 });
         },
-        // A FIFO that nobody reads would hold the export, and the window, forever.
-        fileio::FifoWithoutReader::Refuse);
+        // A FIFO that nobody reads would hold the export, and the window, forever; one that
+        // stops reading is written without blocking, so that Cancel still ends the export.
+        fileio::FifoWithoutReader::Refuse, stop);
     if (written.ok()) {
         return {ExportJob::Written, {}};
     }

@@ -9,8 +9,9 @@ int main(int argc, char** argv) {
     if (const std::optional<int> answered = answerInformationOptions(argc, argv)) {
         return *answered;
     }
-    // An export's hidden file goes with the program when Ctrl+C, kill or a logout ends it.
-    tesvel::fileio::removeTemporariesOn({SIGINT, SIGTERM, SIGHUP});
+    // An export's hidden file goes with the program however it ends: Ctrl+C, kill, a logout,
+    // or the display going away, on which Qt calls exit().
+    tesvel::fileio::removeTemporariesOnExit({SIGINT, SIGTERM, SIGHUP});
     const std::unique_ptr<TApplication> application = startApplication(argc, argv);
     Randomize();
     return application->Start([&] {

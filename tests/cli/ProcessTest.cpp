@@ -1,7 +1,9 @@
 // tesvel-render as a process, seen from outside: the threads it starts, how it ends under an
-// address-space or a process limit, and what a signal leaves behind.
+// address-space, a process or a file-size limit, and what a signal leaves behind.
+#include "generation/Raster.h"
 #include "tests/cli/Runner.h"
 #include "tests/support/Files.h"
+#include "tests/support/LinkProtection.h"
 #include "tests/support/Unprivileged.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +17,9 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -482,6 +486,103 @@ TEST_F(ProcessTest, ASignalBeforeAnyFileEndsItWithThatSignalToo) {
     close(reader);
     EXPECT_EQ(run.signal, SIGTERM) << run.error;
     EXPECT_EQ(namesIn(folder_), std::set<std::string>{"pipe.png"});
+}
+
+// Past a file-size limit (ulimit -f) the write fails as any other, instead of the process dying
+// of SIGXFSZ with its hidden file left.
+TEST_F(ProcessTest, AFileSizeLimitFailsTheWriteAndKeepsTheOldFile) {
+    std::ofstream(folder_ / "keep.bmp") << "an older picture";
+    const Finished run =
+        test::runRenderer(folder_, with({"-s", "2000x2000", "-o", "keep.bmp"}, Streamed), [] {
+            const rlimit limit{100 << 10, 100 << 10};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    EXPECT_EQ(run.signal, 0) << run.error;
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.error, "tesvel-render: cannot write 'keep.bmp': File too large\n");
+    EXPECT_EQ(namesIn(folder_), std::set<std::string>{"keep.bmp"}) << "no temporary";
+    EXPECT_EQ(test::contentOf(folder_ / "keep.bmp"), "an older picture");
+}
+
+// Started with SIGHUP ignored, as nohup starts it, it is not ended by one: it writes the whole
+// image into a FIFO that is read only after the signal.
+TEST_F(ProcessTest, ASignalIgnoredAtTheStartStaysIgnored) {
+    const fs::path fifo = folder_ / "pipe.bmp";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const test::Running running =
+        test::startRenderer(folder_, with({"-s", "512x512", "-o", "pipe.bmp"}, Streamed),
+                            [] { signal(SIGHUP, SIG_IGN); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool opened = false;
+    while (!opened && !ended(running.pid) && std::chrono::steady_clock::now() < deadline) {
+        opened = writing(running.pid, fs::canonical(fifo));
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(opened) << "it opened the FIFO";
+    // The FIFO holds less than the image, so the writer is still at it.
+    kill(running.pid, SIGHUP);
+    std::size_t received = 0;
+    bool closed = false;
+    std::vector<char> buffer(1 << 16);
+    while (!closed && std::chrono::steady_clock::now() < deadline) {
+        pollfd watched{reader, POLLIN, 0};
+        if (poll(&watched, 1, 100) > 0) {
+            const ssize_t got = read(reader, buffer.data(), buffer.size());
+            received += static_cast<std::size_t>(std::max<ssize_t>(got, 0));
+            closed = got == 0;
+        }
+    }
+    close(reader);
+    if (!closed) {
+        kill(running.pid, SIGKILL);
+    }
+    const Finished run = test::finish(running);
+    EXPECT_EQ(run.signal, 0) << "ended by signal " << run.signal;
+    EXPECT_EQ(run.exitCode, 0) << run.error;
+    EXPECT_EQ(received, 54U + 512 * 512 * 3) << "the whole image";
+}
+
+// Another user's link in a sticky folder that anyone may write, as /tmp is, where the kernel
+// protects such links: the kernel's answer, with nothing written and nothing left behind.
+TEST_F(ProcessTest, AnotherUsersLinkInASharedFolderIsRefusedAsTheKernelRefusesIt) {
+    const passwd* nobody = getpwnam("nobody");
+    if (geteuid() != 0 || nobody == nullptr) {
+        GTEST_SKIP() << "needs root and the user nobody to plant another user's link";
+    }
+    const uid_t user = nobody->pw_uid;
+    const gid_t group = nobody->pw_gid;
+    fs::permissions(folder_, fs::perms::all);
+    const fs::path shared = folder_ / "s";
+    const fs::path far = folder_ / "far";
+    fs::create_directory(shared);
+    fs::create_directory(far);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    fs::permissions(far, fs::perms::all);
+    std::ofstream(far / "important.png") << "an older picture";
+    ASSERT_EQ(chown((far / "important.png").c_str(), user, group), 0);
+    fs::create_symlink(far / "important.png", shared / "out.png");
+    fs::create_symlink(far / "created.png", shared / "new.png");
+    const uid_t other = user == 1002 ? 1003 : 1002;
+    ASSERT_EQ(lchown((shared / "out.png").c_str(), other, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(lchown((shared / "new.png").c_str(), other, static_cast<gid_t>(-1)), 0);
+    const test::LinkProtection protection("1");
+    if (!protection.ok()) {
+        GTEST_SKIP() << "fs.protected_symlinks cannot be set here";
+    }
+    for (const std::string name : {"s/out.png", "s/new.png"}) {
+        const Finished run =
+            test::runRenderer(folder_, with({"-s", "4x4", "-o", name}, Streamed), [&] {
+                if (setgroups(0, nullptr) != 0 || setgid(group) != 0 || setuid(user) != 0) {
+                    _exit(126);
+                }
+            });
+        EXPECT_EQ(run.exitCode, 1) << name;
+        EXPECT_EQ(run.error, "tesvel-render: cannot write '" + name + "': Permission denied\n");
+    }
+    EXPECT_EQ(test::contentOf(far / "important.png"), "an older picture");
+    EXPECT_EQ(namesIn(far), std::set<std::string>{"important.png"}) << "nothing made there";
+    EXPECT_EQ(namesIn(shared), (std::set<std::string>{"new.png", "out.png"}));
 }
 
 }  // namespace

@@ -1,16 +1,23 @@
 #include "fileio/Interrupt.h"
 
+#include "fileio/SafeWrite.h"
+
 #include "tests/support/Files.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,7 +28,8 @@ namespace fs = std::filesystem;
 
 // Makes the file through the registry and closes it; it stays registered.
 void make(const fs::path& path) {
-    const int fd = openTemporary(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd =
+        openTemporary(AT_FDCWD, path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     ASSERT_GE(fd, 0) << path;
     close(fd);
 }
@@ -40,7 +48,7 @@ TEST(InterruptTest, FilesForgottenOnManyThreadsAtOnceSurviveTheSignal) {
     for (int t = 0; t < 4; ++t) {
         searchers.emplace_back([&done] {
             while (!done) {
-                forgetTemporary("never registered");
+                forgetTemporary(AT_FDCWD, "never registered");
             }
         });
     }
@@ -50,7 +58,7 @@ TEST(InterruptTest, FilesForgottenOnManyThreadsAtOnceSurviveTheSignal) {
             for (int round = 0; round < Rounds; ++round) {
                 const fs::path kept = folder / (std::to_string(t) + "-" + std::to_string(round));
                 make(kept);
-                forgetTemporary(kept.c_str());
+                forgetTemporary(AT_FDCWD, kept.c_str());
             }
         });
     }
@@ -66,7 +74,7 @@ TEST(InterruptTest, FilesForgottenOnManyThreadsAtOnceSurviveTheSignal) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        removeTemporariesOn({SIGTERM});
+        removeTemporariesOnExit({SIGTERM});
         make(pending);
         raise(SIGTERM);
         _exit(0);
@@ -81,6 +89,113 @@ TEST(InterruptTest, FilesForgottenOnManyThreadsAtOnceSurviveTheSignal) {
         survivors += entry.is_regular_file() ? 1 : 0;
     }
     EXPECT_EQ(survivors, Owners * Rounds) << "every forgotten file is left alone";
+}
+
+// How a child process ended: its exit code, or -signal.
+int endOf(const std::function<void()>& child) {
+    std::fflush(nullptr);  // nothing buffered is written twice
+    const pid_t pid = fork();
+    if (pid == 0) {
+        alarm(30);  // a child that hangs fails the test instead of hanging it
+        child();
+        _exit(100);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) {
+        return 1000;
+    }
+    return WIFSIGNALED(status) ? -WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+struct EndCase {
+    const char* what;
+    std::function<void()> end;
+    int ended;  // the exit code, or -signal
+};
+
+void PrintTo(const EndCase& c, std::ostream* out) { *out << c.what; }
+
+class EndTest : public testing::TestWithParam<EndCase> {};
+
+// However the program ends, as long as it runs on to the end, the registered file goes.
+TEST_P(EndTest, EveryWayOutRemovesTheRegisteredFile) {
+    const test::TemporaryFolder temporary("interrupt-end");
+    const fs::path pending = temporary.path() / "pending";
+    const int ended = endOf([&] {
+        removeTemporariesOnExit({SIGTERM});
+        make(pending);
+        GetParam().end();
+    });
+    EXPECT_EQ(ended, GetParam().ended);
+    EXPECT_FALSE(fs::exists(pending)) << "the registered file is removed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, EndTest,
+    testing::Values(
+        EndCase{"exit(), as Qt calls it when the display goes", [] { std::exit(1); }, 1},
+        EndCase{"std::terminate(), as an exception leaving a noexcept frame calls it",
+                [] { std::terminate(); }, -SIGABRT},
+        EndCase{"an uncaught exception on another thread",
+                [] { std::thread([] { throw std::runtime_error("uncaught"); }).join(); }, -SIGABRT},
+        EndCase{"a handled signal", [] { raise(SIGTERM); }, -SIGTERM}));
+
+// A file forgotten before the end is left alone, and none is made once the end has begun: a
+// thread that goes on writing while exit() runs makes no file that nothing would remove.
+TEST(InterruptTest, ExitLeavesForgottenFilesAndMakesNoMore) {
+    const test::TemporaryFolder temporary("interrupt-exit");
+    const fs::path kept = temporary.path() / "kept";
+    static fs::path late;
+    late = temporary.path() / "late";
+    const int ended = endOf([&] {
+        // Registered before the removal, so run after it.
+        std::atexit([] {
+            const int fd = openTemporary(AT_FDCWD, late.c_str(), O_WRONLY | O_CREAT, 0600);
+            _exit(fd < 0 && errno == ECANCELED ? 0 : 1);
+        });
+        removeTemporariesOnExit({});
+        make(kept);
+        forgetTemporary(AT_FDCWD, kept.c_str());
+        std::exit(2);
+    });
+    EXPECT_EQ(ended, 0) << "no file is made once exit() has removed them";
+    EXPECT_TRUE(fs::exists(kept));
+    EXPECT_FALSE(fs::exists(late));
+}
+
+// nohup starts a program with SIGHUP ignored: it stays ignored, while the other signals are
+// caught.
+TEST(InterruptTest, ASignalIgnoredAtTheStartStaysIgnored) {
+    const test::TemporaryFolder temporary("interrupt-ignored");
+    const fs::path pending = temporary.path() / "pending";
+    const int ended = endOf([&] {
+        signal(SIGHUP, SIG_IGN);
+        removeTemporariesOnExit({SIGHUP, SIGTERM});
+        make(pending);
+        raise(SIGHUP);
+        if (!fs::exists(pending)) {
+            _exit(1);
+        }
+        raise(SIGTERM);
+    });
+    EXPECT_EQ(ended, -SIGTERM) << "SIGHUP neither ended it nor removed the file";
+    EXPECT_FALSE(fs::exists(pending)) << "SIGTERM removed it";
+}
+
+// Past a file-size limit the write fails as any other, instead of the process dying of SIGXFSZ.
+TEST(InterruptTest, AWritePastTheFileSizeLimitFailsAndLeavesNothing) {
+    const test::TemporaryFolder temporary("interrupt-size");
+    const fs::path target = temporary.path() / "big.bmp";
+    const int ended = endOf([&] {
+        removeTemporariesOnExit({});
+        const rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const std::vector<std::uint8_t> bytes(8192, 'b');
+        const WriteResult result = writeFile(target, bytes, FifoWithoutReader::Refuse);
+        _exit(result.error == EFBIG ? 0 : 1);
+    });
+    EXPECT_EQ(ended, 0) << "the write failed with EFBIG";
+    EXPECT_TRUE(fs::is_empty(temporary.path())) << "no hidden file is left";
 }
 
 }  // namespace

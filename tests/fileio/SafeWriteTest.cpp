@@ -2,19 +2,24 @@
 
 #include "tests/support/FifoReader.h"
 #include "tests/support/Files.h"
+#include "tests/support/LinkProtection.h"
 #include "tests/support/TinyDisk.h"
 #include "tests/support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -177,6 +182,39 @@ TEST_F(SafeWriteTest, ALinkToAnOpenPipeIsWrittenInPlace) {
               "through");
 }
 
+// A file that changes after the path was opened: what was opened is what is written, so a FIFO
+// that a regular file takes the place of is still written in place, and the file is untouched.
+TEST_F(SafeWriteTest, WhatWasOpenedDecidesNotWhatTheNameHoldsLater) {
+    const fs::path fifo = at("pipe.bmp");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string older(1000, 'o');
+    put(at("regular"), older);
+    test::FifoReader reader(fifo);
+    const WriteSeams swap{{}, [&] { fs::rename(at("regular"), fifo); }};
+    const WriteResult result = writeFile(fifo, producing("new"), FifoWithoutReader::Refuse, swap);
+    ASSERT_TRUE(result.ok()) << result.reason();
+    EXPECT_EQ(reader.received(), "new");
+    EXPECT_EQ(contentOf(fifo), older) << "the regular file that took the name is not written";
+}
+
+// A regular file is never written in place: a longer old file keeps no tail, and the name
+// holds a new file.
+TEST_F(SafeWriteTest, AnOldRegularFileIsReplacedNeverRewritten) {
+    const fs::path target = at("old.bmp");
+    put(target, std::string(1000, 'o'));
+    const auto inode = [&target] {
+        struct stat status {};
+        EXPECT_EQ(stat(target.c_str(), &status), 0);
+        return status.st_ino;
+    };
+    const ino_t before = inode();
+    const int held = open(target.c_str(), O_RDONLY | O_CLOEXEC);  // keeps the old inode's number
+    ASSERT_TRUE(write(target, "new").ok());
+    close(held);
+    EXPECT_EQ(contentOf(target), "new");
+    EXPECT_NE(inode(), before);
+}
+
 struct RefusalCase {
     const char* what;
     std::function<fs::path(const fs::path& folder)> arrange;
@@ -230,6 +268,92 @@ TEST_F(SafeWriteTest, AFifoIsWrittenInPlaceForItsReader) {
     ASSERT_TRUE(result.ok()) << result.reason();
     EXPECT_EQ(reader.received(), content);
     EXPECT_TRUE(fs::is_fifo(fifo)) << "never replaced by a regular file";
+}
+
+// A stop ends a write that waits for a reader: the result comes and says it was cancelled.
+// The wait is bounded only so that a write the stop does not end fails the test instead of
+// hanging it; the FIFO is then drained, or given a reader, to let the write end.
+class StoppedFifoTest : public SafeWriteTest {
+protected:
+    void SetUp() override {
+        SafeWriteTest::SetUp();
+        ASSERT_EQ(mkfifo(fifo_.c_str(), 0600), 0);
+    }
+
+    void expectCancelled(std::future<WriteResult>& written, const std::function<void()>& unblock) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        bool ended = false;
+        while (!ended && std::chrono::steady_clock::now() < deadline) {
+            ended = written.wait_for(std::chrono::milliseconds(10)) == std::future_status::ready;
+        }
+        EXPECT_TRUE(ended) << "the stop ended the write";
+        while (!ended) {
+            unblock();
+            ended = written.wait_for(std::chrono::milliseconds(10)) == std::future_status::ready;
+        }
+        const WriteResult result = written.get();
+        EXPECT_EQ(result.error, ECANCELED) << result.reason();
+        EXPECT_TRUE(fs::is_fifo(fifo_));
+        EXPECT_EQ(names(), std::vector<std::string>{"pipe.bmp"});
+    }
+
+    const fs::path fifo_ = at("pipe.bmp");
+    std::stop_source stop_;
+};
+
+TEST_F(StoppedFifoTest, AStopEndsAWriteToAReaderThatStoppedReading) {
+    const int reader = open(fifo_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const int capacity = fcntl(reader, F_GETPIPE_SZ);
+    std::future<WriteResult> written = std::async(std::launch::async, [&] {
+        return writeFile(fifo_, producing(std::string(8 << 20, 'f')), FifoWithoutReader::Refuse,
+                         stop_.get_token());
+    });
+    // Stopped only once the FIFO is full, so that the write is waiting.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int queued = 0;
+    // Full but for part of a page, should the writes not fill it exactly.
+    while (queued <= capacity - 4096 && std::chrono::steady_clock::now() < deadline) {
+        ioctl(reader, FIONREAD, &queued);
+        std::this_thread::yield();
+    }
+    EXPECT_GT(queued, capacity - 4096) << "the writer filled the FIFO";
+    stop_.request_stop();
+    std::vector<char> buffer(1 << 16);
+    expectCancelled(
+        written, [&] { [[maybe_unused]] auto got = read(reader, buffer.data(), buffer.size()); });
+    close(reader);
+}
+
+TEST_F(StoppedFifoTest, AStopEndsTheWaitForAReader) {
+    std::future<WriteResult> written = std::async(std::launch::async, [&] {
+        return writeFile(fifo_, producing("never read"), FifoWithoutReader::Wait,
+                         stop_.get_token());
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    stop_.request_stop();
+    std::optional<test::FifoReader> reader;
+    expectCancelled(written, [&] {
+        if (!reader) {
+            reader.emplace(fifo_);
+        }
+    });
+}
+
+TEST_F(SafeWriteTest, AStopEndsTheWriteOfARegularFileAndKeepsTheOldOne) {
+    const fs::path target = at("old.bmp");
+    put(target, "old");
+    std::stop_source stop;
+    const WriteResult result = writeFile(
+        target,
+        [&stop](const PieceWriter& piece) {
+            stop.request_stop();
+            return piece(bytesOf("new"));
+        },
+        FifoWithoutReader::Refuse, stop.get_token());
+    EXPECT_EQ(result.error, ECANCELED) << result.reason();
+    EXPECT_EQ(contentOf(target), "old");
+    EXPECT_EQ(names(), std::vector<std::string>{"old.bmp"});
 }
 
 TEST_F(SafeWriteTest, AFullDeviceReportsNoSpace) {
@@ -314,13 +438,15 @@ TEST_F(SafeWriteTest, AReplacementIsSyncedWholeBeforeItTakesTheOldName) {
         synced.push_back({contentOf(fd), test::contentOf(target)});
         return fsync(fd) == 0;
     };
-    ASSERT_TRUE(writeFile(target, producing("new"), FifoWithoutReader::Refuse, watch).ok());
+    ASSERT_TRUE(
+        writeFile(target, producing("new"), FifoWithoutReader::Refuse, WriteSeams{watch, {}}).ok());
     EXPECT_EQ(synced, (std::vector<Synced>{{"new", "old"}}));
     EXPECT_EQ(contentOf(target), "new");
 
     synced.clear();
-    ASSERT_TRUE(
-        writeFile(at("fresh.bmp"), producing("new"), FifoWithoutReader::Refuse, watch).ok());
+    ASSERT_TRUE(writeFile(at("fresh.bmp"), producing("new"), FifoWithoutReader::Refuse,
+                          WriteSeams{watch, {}})
+                    .ok());
     EXPECT_EQ(synced, std::vector<Synced>{}) << "a new file puts nothing at stake";
 }
 
@@ -332,7 +458,7 @@ TEST_F(SafeWriteTest, AFailedSyncKeepsTheOldFile) {
         return false;
     };
     const WriteResult result =
-        writeFile(target, producing("new"), FifoWithoutReader::Refuse, failing);
+        writeFile(target, producing("new"), FifoWithoutReader::Refuse, WriteSeams{failing, {}});
     EXPECT_EQ(result.status, WriteResult::WriteFailed);
     EXPECT_EQ(result.reason(), "Input/output error");
     EXPECT_EQ(contentOf(target), "old");
@@ -432,12 +558,14 @@ INSTANTIATE_TEST_SUITE_P(
                     OwnerCase{"a user replaces their own set-ID file", true, true, true, 06755,
                               true, true, 06755},
                     OwnerCase{"a user who cannot give the file to its owner takes it, without "
-                              "set-ID bits",
-                              false, false, true, 06777, true, true, 00777},
+                              "set-ID bits or the group's permissions",
+                              false, false, true, 06777, true, true, 00707},
                     OwnerCase{
                         "a user keeps their own file, but not a group they are not in, nor its "
-                        "set-group-ID bit",
-                        true, false, true, 06755, true, true, 04755}));
+                        "set-group-ID bit, nor the group's permissions",
+                        true, false, true, 06755, true, true, 04705},
+                    OwnerCase{"a file the old group could read is readable by no group", true,
+                              false, true, 0640, true, true, 0600}));
 
 struct FolderCase {
     const char* what;
@@ -493,6 +621,107 @@ INSTANTIATE_TEST_SUITE_P(
                                fs::perms::all | fs::perms::sticky_bit, true,
                                "Operation not permitted: the folder ",
                                " lets only the file's owner replace it"}));
+
+enum class LinkOwner { Writer, FolderOwner, Other };
+
+struct SharedLinkCase {
+    const char* what;
+    std::string protection;  // fs.protected_symlinks
+    LinkOwner owner;
+    bool dangling;
+    bool followed;
+};
+
+void PrintTo(const SharedLinkCase& c, std::ostream* out) { *out << c.what; }
+
+class SharedFolderLinkTest : public PermissionTest,
+                             public testing::WithParamInterface<SharedLinkCase> {};
+
+// In a sticky folder that anyone may write, owned by root, a link leads to a folder where the
+// writer, "nobody", may write. The write follows it exactly where the kernel would.
+TEST_P(SharedFolderLinkTest, FollowsALinkInAStickyFolderAsTheKernelWould) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to set fs.protected_symlinks and to own links of others";
+    }
+    const SharedLinkCase& c = GetParam();
+    const uid_t writer = *UnprivilegedScope::user();
+    const uid_t other = writer == 1002 ? 1003 : 1002;
+    const uid_t owner = c.owner == LinkOwner::Writer        ? writer
+                        : c.owner == LinkOwner::FolderOwner ? 0
+                                                            : other;
+    const fs::path shared = at("shared");
+    const fs::path far = at("far");
+    fs::create_directory(shared);
+    fs::create_directory(far);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    fs::permissions(far, fs::perms::all);
+    const fs::path target = far / (c.dangling ? "created.png" : "important.png");
+    if (!c.dangling) {
+        put(target, "old");
+        ASSERT_EQ(chown(target.c_str(), writer, *UnprivilegedScope::group()), 0);
+    }
+    const fs::path link = shared / "out.png";
+    fs::create_symlink(target, link);
+    ASSERT_EQ(lchown(link.c_str(), owner, static_cast<gid_t>(-1)), 0);
+
+    const test::LinkProtection protection(c.protection);
+    if (!protection.ok()) {
+        GTEST_SKIP() << "fs.protected_symlinks cannot be set here";
+    }
+    WriteResult result;
+    bool kernelFollows = false;
+    {
+        UnprivilegedScope nobody;
+        ASSERT_TRUE(nobody.ok());
+        result = write(link, "new");
+        // Asked after the write, as `echo > link` would: opening creates a dangling target.
+        const int opened = open(link.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        kernelFollows = opened >= 0;
+        if (opened >= 0) {
+            close(opened);
+        }
+    }
+    EXPECT_EQ(kernelFollows, c.followed) << "the kernel's own answer";
+    EXPECT_EQ(fs::read_symlink(link), target) << "the link stays";
+    if (c.followed) {
+        ASSERT_TRUE(result.ok()) << result.reason();
+        EXPECT_EQ(contentOf(target), "new");
+    } else {
+        EXPECT_EQ(result.status, WriteResult::CannotCreate);
+        EXPECT_EQ(result.error, EACCES) << result.reason();
+        EXPECT_EQ(contentOf(target), c.dangling ? "" : "old");
+        EXPECT_EQ(fs::exists(target), !c.dangling) << "nothing made at the link's end";
+    }
+    std::vector<std::string> left;
+    for (const fs::path& folder : {shared, far}) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+            left.push_back(entry.path().filename().string());
+        }
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (c.dangling && !c.followed
+                         ? std::vector<std::string>{"out.png"}
+                         : std::vector<std::string>{target.filename().string(), "out.png"}))
+        << "nothing is left beside the link or its target";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, SharedFolderLinkTest,
+    testing::Values(
+        SharedLinkCase{"another user's link to a file, protected", "1", LinkOwner::Other, false,
+                       false},
+        SharedLinkCase{"another user's dangling link, protected", "1", LinkOwner::Other, true,
+                       false},
+        SharedLinkCase{"one's own link, protected", "1", LinkOwner::Writer, false, true},
+        SharedLinkCase{"one's own dangling link, protected", "1", LinkOwner::Writer, true, true},
+        SharedLinkCase{"the folder owner's link, protected", "1", LinkOwner::FolderOwner, false,
+                       true},
+        SharedLinkCase{"the folder owner's dangling link, protected", "1", LinkOwner::FolderOwner,
+                       true, true},
+        SharedLinkCase{"another user's link to a file, unprotected", "0", LinkOwner::Other, false,
+                       true},
+        SharedLinkCase{"another user's dangling link, unprotected", "0", LinkOwner::Other, true,
+                       true}));
 
 }  // namespace
 }  // namespace tesvel::fileio

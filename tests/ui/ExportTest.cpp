@@ -21,6 +21,12 @@
 #include <QToolTip>
 
 #include <atomic>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -230,6 +236,43 @@ TEST_F(ExportTest, CancelInTheProgressDialogOrEscapeLeavesNoFile) {
             << "Escape cancels the export and closes the dialog";
     });
     expectNothingIn(pictures());
+}
+
+// Into a FIFO whose reader has stopped reading, the write waits; Cancel still ends it. Waited
+// for at length only so that a cancel that does not end it fails the test instead of hanging
+// it: the FIFO is then drained to let the export end.
+TEST_F(ExportTest, CancelEndsAWriteIntoAFifoThatIsNoLongerRead) {
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString fifo = folder.filePath("pipe.bmp");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const int reader = open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const int capacity = fcntl(reader, F_GETPIPE_SZ);
+    ExportJob job;
+    std::optional<ExportJob::Outcome> outcome;  // set on the GUI thread: the signal is queued
+    QObject::connect(&job, &ExportJob::finished, &job,
+                     [&outcome](ExportJob::Outcome ended, const QString&) { outcome = ended; });
+    const SeedColors seeds{rgb(200, 10, 10),  rgb(10, 200, 10),   rgb(10, 10, 200),
+                           rgb(200, 200, 10), rgb(120, 120, 120), rgb(10, 200, 200),
+                           rgb(200, 10, 200), rgb(90, 60, 30),    rgb(250, 250, 250)};
+    job.start({fifo, 2000, 2000, seeds, false, Format::Bmp});
+    // Full but for part of a page, which the writes do not fill exactly.
+    const auto full = [&] {
+        int queued = 0;
+        return ioctl(reader, FIONREAD, &queued) == 0 && queued > capacity - 4096;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(full, 30'000)) << "the export filled the FIFO";
+    job.cancel();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 30'000))
+        << "Cancel ended the waiting write";
+    std::vector<char> buffer(1 << 16);
+    while (!outcome) {
+        [[maybe_unused]] const ssize_t got = read(reader, buffer.data(), buffer.size());
+        QTest::qWait(1);
+    }
+    close(reader);
+    EXPECT_EQ(outcome, ExportJob::Cancelled);
 }
 
 struct FailureCase {

@@ -66,27 +66,32 @@ INSTANTIATE_TEST_SUITE_P(
                                "tesvel: cannot write to standard output: No space left on "
                                "device\n"}));
 
-// The signals a process catches, as the kernel shows them: bit N - 1 for signal N.
-std::uint64_t caughtSignals(qint64 pid) {
+// A process's signals as the kernel shows them, bit N - 1 for signal N: "SigCgt" those it
+// catches, "SigIgn" those it ignores.
+std::uint64_t signalMask(qint64 pid, const QByteArray& field) {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly | QIODevice::Text)) {
         return 0;
     }
     // Read whole: the kernel gives the file no size, so atEnd() would hold from the start.
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("SigCgt:")) {
-            return line.mid(7).trimmed().toULongLong(nullptr, 16);
+        if (line.startsWith(field + ':')) {
+            return line.mid(field.size() + 1).trimmed().toULongLong(nullptr, 16);
         }
     }
     return 0;
 }
+
+std::uint64_t caughtSignals(qint64 pid) { return signalMask(pid, "SigCgt"); }
+
+std::uint64_t bit(int signal) { return std::uint64_t{1} << (signal - 1); }
 
 // Whatever ends the window while it exports must not leave the export's hidden file behind, so
 // the window catches those signals; it still dies of the signal, as whoever sent it expects.
 TEST(SignalTest, TheSignalsThatEndTheWindowAreCaughtAndStillEndIt) {
     std::uint64_t wanted = 0;
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        wanted |= std::uint64_t{1} << (signal - 1);
+        wanted |= bit(signal);
     }
     const QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
@@ -109,6 +114,35 @@ TEST(SignalTest, TheSignalsThatEndTheWindowAreCaughtAndStillEndIt) {
     program.terminate();
     ASSERT_TRUE(program.waitForFinished(30'000));
     EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
+}
+
+// Started with SIGHUP ignored, as nohup starts it, the window leaves it ignored, and it ignores
+// SIGXFSZ, so that an export past a file-size limit fails instead of ending the program.
+TEST(SignalTest, AnIgnoredSignalStaysIgnoredAndAFileSizeLimitEndsNothing) {
+    const QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("HOME", home.path());
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setChildProcessModifier([] {
+        ::signal(SIGHUP, SIG_IGN);
+        ::signal(SIGINT, SIG_DFL);
+        ::signal(SIGTERM, SIG_DFL);
+    });
+    program.start(TESVEL_BINARY, QStringList{});
+    ASSERT_TRUE(program.waitForStarted(30'000));
+    const std::uint64_t handled = bit(SIGINT) | bit(SIGTERM);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return (caughtSignals(program.processId()) & handled) == handled; }, 60'000))
+        << "its handlers are in place";
+    EXPECT_EQ(caughtSignals(program.processId()) & bit(SIGHUP), 0U);
+    const std::uint64_t ignored = signalMask(program.processId(), "SigIgn");
+    EXPECT_NE(ignored & bit(SIGHUP), 0U);
+    EXPECT_NE(ignored & bit(SIGXFSZ), 0U);
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(30'000));
 }
 
 // The value of a key in the built desktop entry.
