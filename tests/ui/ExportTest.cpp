@@ -1,4 +1,4 @@
-#include "tests/ui/FormFixture.h"
+#include "tests/ui/ExportFixture.h"
 
 #include "formats/ImageWriter.h"
 #include "generation/ImageSource.h"
@@ -12,11 +12,14 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QThread>
 #include <QToolTip>
 
@@ -66,71 +69,28 @@ QByteArray rendererBytes(int width, int height, const SeedColors& s, Format form
     return renderer.readAllStandardOutput();
 }
 
-class ExportTest : public FormFixture {
-protected:
-    void SetUp() override {
-        FormFixture::SetUp();
-        ASSERT_TRUE(QDir(homePath()).mkpath("Pictures"));
-    }
+class ExportTest : public ExportFixture {};
 
-    QString pictures() const { return homePath() + "/Pictures"; }
+// The one message box among `boxes`, if any; more than one fails the test.
+std::optional<Box> onlyBox(const std::vector<Box>& boxes) {
+    EXPECT_LE(boxes.size(), 1U) << boxes.back().text.toStdString();
+    return boxes.empty() ? std::nullopt : std::optional<Box>(boxes.front());
+}
 
-    // Opens the dialog with Ctrl+Shift+S and runs `steps` on it; the steps must close it.
-    void inDialog(const std::function<void(ExportDialog&)>& steps) {
-        // Without a window manager nothing gives the window back its activation after a dialog.
-        form().activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&form()));
-        const bool opened = whenModal<ExportDialog>(steps, [this] {
-            QTest::keyClick(form().windowHandle(), Qt::Key_S,
-                            Qt::ControlModifier | Qt::ShiftModifier);
-        });
-        ASSERT_TRUE(opened) << "the dialog did not open";
-    }
-
-    static void type(QWidget* field, const QString& text) {
-        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(field, text);
-    }
-
-    static void fill(ExportDialog& dialog, int width, int height, const QString& fileName) {
-        type(dialog.WidthBox, QString::number(width));
-        type(dialog.HeightBox, QString::number(height));
-        type(dialog.FileNameEdit, fileName);
-        ASSERT_EQ(dialog.WidthBox->value(), width);
-        ASSERT_EQ(dialog.HeightBox->value(), height);
-    }
-
-    static bool idle(const ExportDialog& dialog) { return dialog.Fields->isEnabled(); }
-
-    // Presses Enter in the file name field and waits until the export has ended, answering the
-    // message box it shows, if any.
-    static std::optional<Box> exportNow(ExportDialog& dialog) {
-        return catchBox([&] {
-            QTest::keyClick(dialog.FileNameEdit, Qt::Key_Return);
-            EXPECT_TRUE(QTest::qWaitFor(
-                [&] {
-                    const QWidget* modal = QApplication::activeModalWidget();
-                    return idle(dialog) && (modal == nullptr || !modal->inherits("QMessageBox"));
-                },
-                60'000));
-        });
-    }
-
-    void expectNothingIn(const QString& folder) {
-        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                  QStringList{});
-    }
-};
-
-TEST_F(ExportTest, OpensFocusedOnASuggestedNameWithTheFirstSizesAndEscapeCloses) {
+// The first size is the screen's; the sizes on other screens are ExportSizeTest's.
+TEST_F(ExportTest, OpensFocusedOnASuggestedNameWithTheScreensSizeAndEscapeCloses) {
+    const QSize screen = form().screen()->size() * form().screen()->devicePixelRatio();
     inDialog([&](ExportDialog& dialog) {
         EXPECT_EQ(dialog.windowTitle(), "Export Image");
-        EXPECT_EQ(dialog.WidthBox->value(), 1920);
-        EXPECT_EQ(dialog.HeightBox->value(), 1080);
+        EXPECT_EQ(dialog.WidthBox->value(), screen.width());
+        EXPECT_EQ(dialog.HeightBox->value(), screen.height());
         EXPECT_EQ(QApplication::focusWidget(), dialog.FileNameEdit);
-        EXPECT_EQ(dialog.FileNameEdit->text(), pictures() + "/tesvel-1920x1080.png");
+        EXPECT_EQ(dialog.FileNameEdit->text(),
+                  pictures() +
+                      QStringLiteral("/tesvel-%1x%2.png").arg(screen.width()).arg(screen.height()));
         type(dialog.WidthBox, "640");
-        EXPECT_EQ(dialog.FileNameEdit->text(), pictures() + "/tesvel-640x1080.png")
+        EXPECT_EQ(dialog.FileNameEdit->text(),
+                  pictures() + QStringLiteral("/tesvel-640x%1.png").arg(screen.height()))
             << "the suggestion follows the size";
         QTest::keyClick(&dialog, Qt::Key_Escape);
         EXPECT_FALSE(dialog.isVisible());
@@ -162,7 +122,7 @@ TEST_P(ExportBytesTest, TheFileHoldsTheEnginesBytesAtTheChosenSize) {
     const QString target = pictures() + "/" + c.name;
     inDialog([&](ExportDialog& dialog) {
         fill(dialog, c.width, c.height, target);
-        EXPECT_FALSE(exportNow(dialog).has_value());
+        EXPECT_FALSE(onlyBox(exportNow(dialog)).has_value());
         EXPECT_FALSE(dialog.isVisible()) << "a finished export closes the dialog";
     });
     const QByteArray bytes = readAll(target);
@@ -191,7 +151,7 @@ TEST_F(ExportTest, TheWorkIsDoneOffTheGuiThread) {
         QObject::connect(job, &ExportJob::writing, job, record, Qt::DirectConnection);
         QObject::connect(job, &ExportJob::finished, job, record, Qt::DirectConnection);
         fill(dialog, 1000, 800, pictures() + "/threads.png");
-        EXPECT_FALSE(exportNow(dialog).has_value());
+        EXPECT_FALSE(onlyBox(exportNow(dialog)).has_value());
     });
     const std::lock_guard guard(lock);
     ASSERT_FALSE(reporters.empty());
@@ -246,7 +206,7 @@ TEST_P(ExportFailureTest, NamesTheFileAndTheReasonAndKeepsWhatWasThere) {
     const QStringList before = QDir(pictures()).entryList(QDir::AllEntries | QDir::Hidden);
     inDialog([&](ExportDialog& dialog) {
         fill(dialog, 300, 200, target);
-        const std::optional<Box> box = exportNow(dialog);
+        const std::optional<Box> box = onlyBox(exportNow(dialog));
         ASSERT_TRUE(box.has_value());
         EXPECT_EQ(box->title, "Export Image");
         EXPECT_EQ(box->text, "Cannot write " + target + ": " + GetParam().reason + ".");
@@ -276,9 +236,10 @@ TEST_F(ExportTest, AFullDiskKeepsThePreviousFileExactly) {
     ASSERT_TRUE(writeAll(target, old));
     inDialog([&](ExportDialog& dialog) {
         fill(dialog, 400, 300, target);
-        const std::optional<Box> box = exportNow(dialog);
-        ASSERT_TRUE(box.has_value());
-        EXPECT_EQ(box->text, "Cannot write " + target + ": No space left on device.");
+        const std::vector<Box> boxes = exportNow(dialog, press(QMessageBox::Yes));
+        ASSERT_EQ(boxes.size(), 2U);
+        EXPECT_EQ(boxes[0].text, target + " already exists.\nDo you want to replace it?");
+        EXPECT_EQ(boxes[1].text, "Cannot write " + target + ": No space left on device.");
         QTest::keyClick(&dialog, Qt::Key_Escape);
     });
     EXPECT_EQ(readAll(target), old);
@@ -310,7 +271,7 @@ TEST_F(ExportTest, BadSizesAndNamesAreRefusedAndNothingIsWritten) {
             if (c.name.isEmpty()) {
                 dialog.FileNameEdit->clear();
             }
-            const std::optional<Box> box = exportNow(dialog);
+            const std::optional<Box> box = onlyBox(exportNow(dialog));
             ASSERT_TRUE(box.has_value());
             EXPECT_EQ(box->text, c.text);
             EXPECT_TRUE(dialog.isVisible());
@@ -323,7 +284,7 @@ TEST_F(ExportTest, BadSizesAndNamesAreRefusedAndNothingIsWritten) {
 TEST_F(ExportTest, TheSizesOfTheLastExportAreKeptAcrossOpeningsAndRuns) {
     inDialog([&](ExportDialog& dialog) {
         fill(dialog, 640, 480, pictures() + "/kept.png");
-        EXPECT_FALSE(exportNow(dialog).has_value());
+        EXPECT_FALSE(onlyBox(exportNow(dialog)).has_value());
     });
     // On disk for the next run, not only in this process.
     QFile stored(QSettings(ExportDialog::SettingsOrganisation, ExportDialog::SettingsApplication)
@@ -355,9 +316,13 @@ TEST_F(ExportTest, TheSizesOfTheLastExportAreKeptAcrossOpeningsAndRuns) {
 TEST_F(ExportTest, SeamlessTileIsOfferedOnlyForRepeatingColoursAndWritesTheTile) {
     inDialog([&](ExportDialog& dialog) {
         EXPECT_FALSE(dialog.TileBox->isEnabled()) << "the first swatches do not repeat";
-        EXPECT_EQ(dialog.TileBox->toolTip(),
-                  "Only for colours that repeat across the edges, as Random WP makes them; here " +
-                      QString::fromStdString(*tesvel::repeatProblem(swatchColors())) + ".");
+        const QString why =
+            "Only colours that repeat across the edges make a tile, as Random WP gives them; "
+            "here " +
+            QString::fromStdString(*tesvel::repeatProblem(swatchColors())) + ".";
+        EXPECT_EQ(dialog.TileNote->text(), why);
+        EXPECT_TRUE(dialog.TileNote->isVisible());
+        EXPECT_EQ(QTextDocumentFragment::fromHtml(dialog.TileBox->toolTip()).toPlainText(), why);
         QTest::keyClick(&dialog, Qt::Key_Escape);
     });
 
@@ -371,10 +336,11 @@ TEST_F(ExportTest, SeamlessTileIsOfferedOnlyForRepeatingColoursAndWritesTheTile)
         EXPECT_TRUE(dialog.TileBox->isEnabled());
         EXPECT_EQ(dialog.TileBox->toolTip(),
                   "A tile that repeats without a seam when laid side by side.");
+        EXPECT_FALSE(dialog.TileNote->isVisible());
         fill(dialog, 256, 128, target);
         QTest::keyClick(dialog.TileBox, Qt::Key_Space);
         ASSERT_TRUE(dialog.TileBox->isChecked());
-        EXPECT_FALSE(exportNow(dialog).has_value());
+        EXPECT_FALSE(onlyBox(exportNow(dialog)).has_value());
     });
     const QByteArray bytes = readAll(target);
     EXPECT_EQ(bytes, engineBytes<tesvel::TileSource>(256, 128, tile, Format::Png));
@@ -400,14 +366,14 @@ TEST_F(ExportTest, ATileWiderOrTallerThanTheLargestIsRefusedBeforeItStarts) {
         for (const auto& [width, height] : {std::pair{65535, 2}, std::pair{2, 65535}}) {
             SCOPED_TRACE(testing::Message() << width << "x" << height);
             fill(dialog, width, height, pictures() + "/tile.png");
-            const std::optional<Box> box = exportNow(dialog);
+            const std::optional<Box> box = onlyBox(exportNow(dialog));
             ASSERT_TRUE(box.has_value());
             EXPECT_EQ(box->text.toStdString(), "A seamless tile is at most 65534x65534.");
             EXPECT_TRUE(dialog.isVisible());
             EXPECT_EQ(started, 0);
         }
         fill(dialog, 65534, 2, largest);
-        const std::optional<Box> box = exportNow(dialog);
+        const std::optional<Box> box = onlyBox(exportNow(dialog));
         EXPECT_FALSE(box.has_value()) << box.value_or(Box{}).text.toStdString();
         if (dialog.isVisible()) {
             ADD_FAILURE() << "the largest tile was not written";
