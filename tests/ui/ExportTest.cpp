@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -24,9 +25,15 @@
 #include <QToolTip>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -419,6 +426,184 @@ TEST_F(ExportTest, TheContextMenuOpensItToo) {
                               menu->actionGeometry(form().ExportImageAction).center());
         });
     EXPECT_TRUE(opened);
+}
+
+// After Random WP and before Create Tesvel the swatches repeat but the picture on screen, made
+// of the first swatches, does not: the dialog says which is which, in a wrapped line that Tab
+// reaches and a screen reader reads with the box, and in a tooltip that wraps too.
+TEST_F(ExportTest, BeforeCreateTesvelTheDialogSaysThePictureIsOfOtherColours) {
+    click(form().SpeedButton1);
+    ASSERT_FALSE(tesvel::seedsRepeat(swatchColors()));
+    randomGenerator().seed(3);
+    click(form().SpeedButton5);
+    ASSERT_TRUE(tesvel::seedsRepeat(swatchColors()));
+    inDialog([&](ExportDialog& dialog) {
+        EXPECT_FALSE(dialog.TileBox->isEnabled());
+        const QString note = dialog.TileNote->text();
+        EXPECT_EQ(note,
+                  "The picture on screen was made from other colours than the swatches. Press "
+                  "Create Tesvel to paint the swatches, then export them as a tile.");
+        EXPECT_TRUE(dialog.TileNote->isVisible());
+        EXPECT_EQ(dialog.TileBox->accessibleDescription(), note);
+        EXPECT_LE(dialog.TileNote->geometry().right(), dialog.Fields->width());
+        EXPECT_GT(dialog.TileNote->height(), 2 * dialog.TileNote->fontMetrics().height())
+            << "wrapped onto several lines";
+
+        bool reached = false;
+        for (int i = 0; i < 12 && !reached; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reached = QApplication::focusWidget() == dialog.TileNote;
+        }
+        EXPECT_TRUE(reached) << "Tab reaches the line";
+
+        const QPoint at = dialog.TileBox->rect().center();
+        QHelpEvent help(QEvent::ToolTip, at, dialog.TileBox->mapToGlobal(at));
+        QApplication::sendEvent(dialog.TileBox, &help);
+        QWidget* tip = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (window->inherits("QTipLabel") && window->isVisible()) {
+                    tip = window;
+                }
+            }
+            return tip != nullptr;
+        }));
+        EXPECT_LE(tip->width(), 500);
+        QToolTip::hideText();
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+}
+
+struct EdgeCase {
+    const char* name;
+    bool blackCorners;  // else Random WP's colours
+    int width;
+    int height;
+    const char* note;  // empty where the edges meet
+};
+
+class TileEdgeTest : public ExportTest, public testing::WithParamInterface<EdgeCase> {};
+
+// As tesvel-render -t says it: a note while the box is ticked, and the tile is still made.
+TEST_P(TileEdgeTest, ATileWhoseEdgesWillNotMeetSaysSo) {
+    const EdgeCase& c = GetParam();
+    if (c.blackCorners) {
+        paintAllSwatches(rgb(0, 0, 0));
+        form().UCPanel->setColor(rgb(200, 10, 10));
+        form().DCPanel->setColor(rgb(200, 10, 10));
+        form().CLPanel->setColor(rgb(10, 200, 10));
+        form().CRPanel->setColor(rgb(10, 200, 10));
+        form().CCPanel->setColor(rgb(10, 10, 200));
+    } else {
+        randomGenerator().seed(3);
+        click(form().SpeedButton5);
+    }
+    click(form().SpeedButton1);
+    ASSERT_EQ(tesvel::tileEdgesMeet(swatchColors(), c.width, c.height), *c.note == '\0');
+    const QString target = pictures() + "/edges.png";
+    inDialog([&](ExportDialog& dialog) {
+        fill(dialog, c.width, c.height, target);
+        EXPECT_FALSE(dialog.TileNote->isVisible()) << "nothing said before the box is ticked";
+        QTest::keyClick(dialog.TileBox, Qt::Key_Space);
+        ASSERT_TRUE(dialog.TileBox->isChecked());
+        EXPECT_EQ(dialog.TileNote->isVisible(), *c.note != '\0');
+        EXPECT_EQ(dialog.TileNote->text(), c.note);
+        EXPECT_EQ(dialog.TileBox->accessibleDescription(), c.note);
+        EXPECT_TRUE(exportNow(dialog).empty());
+    });
+    EXPECT_EQ(readAll(target),
+              engineBytes<tesvel::TileSource>(c.width, c.height, swatchColors(), Format::Png));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, TileEdgeTest,
+    testing::Values(
+        EdgeCase{"narrow", false, 1, 32,
+                 "The tile's edges will not meet: a side of 1 has nothing to repeat."},
+        EdgeCase{"flat", false, 32, 1,
+                 "The tile's edges will not meet: a side of 1 has nothing to repeat."},
+        EdgeCase{"black", true, 32, 32,
+                 "The tile's edges will not meet: black on them is painted in another order."},
+        EdgeCase{"meeting", false, 32, 32, ""}),
+    [](const testing::TestParamInfo<EdgeCase>& info) { return info.param.name; });
+
+// A FIFO read only once the progress has shown, so that the export is long however fast the
+// machine is. When it ends, the keyboard is the main window's again.
+TEST_F(ExportTest, AfterALongExportTheMainWindowIsActiveAgain) {
+    const QString fifo = pictures() + "/slow.bmp";
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const int reader = open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    std::atomic<bool> drain{false};
+    std::atomic<qint64> received{0};
+    std::thread drainer([&] {
+        pollfd ready{reader, POLLIN, 0};
+        while (!drain) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        char buffer[65536];
+        // Gives up after half a minute without data, so that a writer gone wrong fails the test.
+        while (poll(&ready, 1, 30'000) > 0) {
+            const ssize_t got = read(reader, buffer, sizeof buffer);
+            if (got == 0 || (got < 0 && errno != EAGAIN)) {
+                break;
+            }
+            received += std::max<ssize_t>(got, 0);
+        }
+        close(reader);
+    });
+    inDialog([&](ExportDialog& dialog) {
+        fill(dialog, 400, 400, fifo);
+        QTest::keyClick(dialog.FileNameEdit, Qt::Key_Return);
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                const auto* progress = dialog.findChild<QProgressDialog*>();
+                return progress != nullptr && progress->isVisible();
+            },
+            10'000);
+        drain = true;
+        EXPECT_TRUE(shown) << "the progress did not show";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 60'000));
+    });
+    drain = true;
+    drainer.join();
+    EXPECT_EQ(received, 54 + 400 * 400 * 3) << "the whole BMP";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &form(); }, 2'000));
+}
+
+// The window closed during an export destroys its job while it writes: the destructor's stop
+// ends the export, and the hidden file that was being written goes.
+TEST_F(ExportTest, AJobDestroyedWhileItWritesStopsAndRemovesItsHiddenFile) {
+    const SeedColors seeds{rgb(20, 230, 7),   rgb(45, 210, 10),  rgb(70, 190, 13),
+                           rgb(95, 170, 16),  rgb(120, 150, 19), rgb(145, 130, 22),
+                           rgb(170, 110, 25), rgb(195, 90, 28),  rgb(220, 70, 31)};
+    const QString target = pictures() + "/closing.png";
+    auto job = std::make_unique<ExportJob>();
+    std::atomic<bool> firstRows{true};
+    std::atomic<bool> writing{false};
+    std::atomic<bool> destroying{false};
+    QStringList during;  // the worker's until `writing` is set
+    QObject::connect(
+        job.get(), &ExportJob::writing, job.get(),
+        [&](int) {
+            if (!firstRows.exchange(false)) {
+                return;
+            }
+            during = QDir(pictures()).entryList(QDir::Files | QDir::Hidden);
+            writing = true;
+            // Holds the export here until the job is being destroyed, so that it is mid-way.
+            while (!destroying) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        },
+        Qt::DirectConnection);
+    job->start({target, 3000, 3000, seeds, false, Format::Png});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return writing.load(); }, 60'000));
+    destroying = true;
+    job.reset();
+    ASSERT_EQ(during.size(), 1);
+    EXPECT_TRUE(during.front().startsWith(".closing.png.")) << during.front().toStdString();
+    expectNothingIn(pictures());
 }
 
 }  // namespace
