@@ -7,10 +7,6 @@
 namespace tesvel {
 
 std::optional<int> sideFromText(std::string_view text) noexcept {
-    // from_chars takes a leading minus sign; a side never has one.
-    if (text.empty() || text.front() < '0' || text.front() > '9') {
-        return std::nullopt;
-    }
     int value = 0;
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
