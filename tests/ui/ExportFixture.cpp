@@ -16,7 +16,15 @@ void ExportFixture::inDialog(const std::function<void(ExportDialog&)>& steps) {
     // Without a window manager nothing gives the window back its activation after a dialog.
     form().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form()));
-    const bool opened = whenModal<ExportDialog>(steps, [this] {
+    const auto stepsThatClose = [&steps](ExportDialog& dialog) {
+        steps(dialog);
+        if (dialog.isVisible()) {
+            ADD_FAILURE() << "the dialog is still open";
+            dialog.reject();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 60'000));
+        }
+    };
+    const bool opened = whenModal<ExportDialog>(stepsThatClose, [this] {
         QTest::keyClick(form().windowHandle(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     });
     ASSERT_TRUE(opened) << "the dialog did not open";
