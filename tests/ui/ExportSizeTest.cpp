@@ -6,43 +6,57 @@
 #include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <QWindow>
 
 namespace {
 
-// Two screens of the offscreen platform, "Left" 1280x1024 and "Right" 2560x1440 device pixels
-// side by side, at twice the scale: each offers half as many pixels of the window's own size.
-class ExportSizeTest : public ExportFixture {
+// The offscreen platform with the screens of a configuration file, at a scale.
+class ScreensFixture : public ExportFixture {
 protected:
-    void SetUp() override {
+    void start(const QByteArray& screens, const char* scale) {
         ASSERT_TRUE(folder_.isValid());
         const QString config = folder_.filePath("screens.json");
         QFile file(config);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(R"({"screens": [)"
-                   R"({"name": "Left", "x": 0, "y": 0, "width": 1280, "height": 1024,)"
-                   R"( "logicalDpi": 96, "logicalBaseDpi": 96},)"
-                   R"({"name": "Right", "x": 1280, "y": 0, "width": 2560, "height": 1440,)"
-                   R"( "logicalDpi": 96, "logicalBaseDpi": 96}]})");
+        file.write(R"({"screens": [)" + screens + "]}");
         file.close();
         savedPlatform_ = qgetenv("QT_QPA_PLATFORM");
         qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toLocal8Bit());
-        qputenv("QT_SCALE_FACTOR", "2");
+        qputenv("QT_SCALE_FACTOR", scale);
         ExportFixture::SetUp();
-        ASSERT_EQ(QGuiApplication::screens().size(), 2);
-        ASSERT_EQ(form().screen()->name(), "Left");
-        ASSERT_EQ(form().screen()->size(), QSize(640, 512));
     }
 
     void TearDown() override {
         ExportFixture::TearDown();
         qputenv("QT_QPA_PLATFORM", savedPlatform_);
         qunsetenv("QT_SCALE_FACTOR");
+    }
+
+private:
+    QTemporaryDir folder_;
+    QByteArray savedPlatform_;
+};
+
+// Two screens, "Left" 1280x1024 and "Right" 2560x1440 device pixels side by side, at twice the
+// scale: each offers half as many pixels of the window's own size.
+class ExportSizeTest : public ScreensFixture {
+protected:
+    void SetUp() override {
+        start(R"({"name": "Left", "x": 0, "y": 0, "width": 1280, "height": 1024,)"
+              R"( "logicalDpi": 96, "logicalBaseDpi": 96},)"
+              R"({"name": "Right", "x": 1280, "y": 0, "width": 2560, "height": 1440,)"
+              R"( "logicalDpi": 96, "logicalBaseDpi": 96})",
+              "2");
+        ASSERT_EQ(QGuiApplication::screens().size(), 2);
+        ASSERT_EQ(form().screen()->name(), "Left");
+        ASSERT_EQ(form().screen()->size(), QSize(640, 512));
     }
 
     static QStringList entries(const ExportDialog& dialog) {
@@ -78,10 +92,6 @@ protected:
             QSettings(ExportDialog::SettingsOrganisation, ExportDialog::SettingsApplication)
                 .fileName());
     }
-
-private:
-    QTemporaryDir folder_;
-    QByteArray savedPlatform_;
 };
 
 const QStringList CommonSizes{"1920×1080", "2560×1440", "3840×2160", "1080×1920", "Custom"};
@@ -186,6 +196,41 @@ INSTANTIATE_TEST_SUITE_P(Values, BrokenSettingTest,
 TEST_F(ExportSizeTest, AKeptSizeIsOfferedFirst) {
     keep("65535", "1");
     EXPECT_EQ(opening().first, QSize(65535, 1));
+}
+
+// A screen wide enough for the longest tooltip on one line, where only the tooltip itself can
+// make it wrap.
+class WideScreenTest : public ScreensFixture {
+protected:
+    void SetUp() override {
+        start(R"({"name": "Wide", "x": 0, "y": 0, "width": 3840, "height": 1080,)"
+              R"( "logicalDpi": 96, "logicalBaseDpi": 96})",
+              "1");
+    }
+};
+
+TEST_F(WideScreenTest, TheSeamlessTilesTooltipWraps) {
+    click(form().SpeedButton1);
+    randomGenerator().seed(3);
+    click(form().SpeedButton5);
+    inDialog([&](ExportDialog& dialog) {
+        ASSERT_FALSE(dialog.TileBox->isEnabled());
+        const QPoint at = dialog.TileBox->rect().center();
+        QHelpEvent help(QEvent::ToolTip, at, dialog.TileBox->mapToGlobal(at));
+        QApplication::sendEvent(dialog.TileBox, &help);
+        QWidget* tip = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (window->inherits("QTipLabel") && window->isVisible()) {
+                    tip = window;
+                }
+            }
+            return tip != nullptr;
+        }));
+        EXPECT_LE(tip->width(), 500);
+        QToolTip::hideText();
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QHelpEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -430,7 +429,7 @@ TEST_F(ExportTest, TheContextMenuOpensItToo) {
 
 // After Random WP and before Create Tesvel the swatches repeat but the picture on screen, made
 // of the first swatches, does not: the dialog says which is which, in a wrapped line that Tab
-// reaches and a screen reader reads with the box, and in a tooltip that wraps too.
+// reaches and a screen reader reads with the box (the tooltip is WideScreenTest's).
 TEST_F(ExportTest, BeforeCreateTesvelTheDialogSaysThePictureIsOfOtherColours) {
     click(form().SpeedButton1);
     ASSERT_FALSE(tesvel::seedsRepeat(swatchColors()));
@@ -456,20 +455,6 @@ TEST_F(ExportTest, BeforeCreateTesvelTheDialogSaysThePictureIsOfOtherColours) {
         }
         EXPECT_TRUE(reached) << "Tab reaches the line";
 
-        const QPoint at = dialog.TileBox->rect().center();
-        QHelpEvent help(QEvent::ToolTip, at, dialog.TileBox->mapToGlobal(at));
-        QApplication::sendEvent(dialog.TileBox, &help);
-        QWidget* tip = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            for (QWidget* window : QApplication::topLevelWidgets()) {
-                if (window->inherits("QTipLabel") && window->isVisible()) {
-                    tip = window;
-                }
-            }
-            return tip != nullptr;
-        }));
-        EXPECT_LE(tip->width(), 500);
-        QToolTip::hideText();
         QTest::keyClick(&dialog, Qt::Key_Escape);
     });
 }
