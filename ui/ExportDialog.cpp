@@ -107,10 +107,14 @@ void ExportDialog::offerSizes() {
 
 void ExportDialog::sizeChosen(int index) {
     const QSize size = SizeList->itemData(index).toSize();
-    if (size.isValid()) {
-        WidthBox->setValue(size.width());
-        HeightBox->setValue(size.height());
+    if (!size.isValid()) {
+        return;
     }
+    WidthBox->setValue(size.width());
+    HeightBox->setValue(size.height());
+    // The boxes have shown their size as its first entry meanwhile; the one chosen stays.
+    const QSignalBlocker quiet(SizeList);
+    SizeList->setCurrentIndex(index);
 }
 
 // A size typed into the boxes shows as the first entry of that size, else as "Custom".

@@ -134,6 +134,10 @@ TEST_F(ExportSizeTest, ASizeIsChosenFromTheListByKeyboardOrMouseAndTypedSizesSho
         QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, item.center());
         EXPECT_EQ(boxes(dialog), QSize(3840, 2160));
         EXPECT_EQ(dialog.SizeList->currentText(), "3840×2160");
+        QTest::keyClick(dialog.SizeList, Qt::Key_Up);
+        EXPECT_EQ(boxes(dialog), QSize(2560, 1440));
+        EXPECT_EQ(dialog.SizeList->currentText(), "2560×1440")
+            << "the entry chosen, not the first of its size";
 
         type(dialog.WidthBox, "1080");
         type(dialog.HeightBox, "1920");
