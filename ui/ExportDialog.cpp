@@ -132,7 +132,8 @@ void ExportDialog::sizeTyped() {
 }
 
 // Why no tile can be made of the picture, or why this one will not meet at its edges: in a
-// line of the dialog, which the keyboard and a screen reader reach, and in the box's tooltip.
+// line of the dialog, which the keyboard and a screen reader reach, and in the tooltip of the
+// box where it is greyed out.
 void ExportDialog::explainTile() {
     QString note;
     if (!tesvel::seedsRepeat(seeds_)) {
