@@ -2,6 +2,8 @@
 
 #include "formats/ImageWriter.h"
 #include "generation/Tile.h"
+#include "ui/ExportName.h"
+#include "ui/ExportSizes.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -10,6 +12,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QStandardPaths>
 
 #include <optional>
@@ -18,13 +21,9 @@ namespace {
 
 using tesvel::formats::Format;
 
-constexpr int DefaultWidth = 1920;
-constexpr int DefaultHeight = 1080;
 // A quick export ends unseen; a longer one shows its progress after this long.
 constexpr int ProgressDelayMs = 400;
 
-const QString WidthKey = QStringLiteral("export/width");
-const QString HeightKey = QStringLiteral("export/height");
 const QString PngFilter = QStringLiteral("PNG image (*.png)");
 const QString BmpFilter = QStringLiteral("BMP image (*.bmp)");
 
@@ -44,31 +43,32 @@ std::optional<Format> formatOf(const QString& fileName) {
     return std::nullopt;
 }
 
+// Rich text, so that a tooltip wraps instead of running across the screen.
+QString wrappedTip(const QString& text) {
+    return QStringLiteral("<p>%1</p>").arg(text.toHtmlEscaped());
+}
+
 }  // namespace
 
-ExportDialog::ExportDialog(const tesvel::SeedColors& seeds, QWidget* parent)
-    : QDialog(parent), seeds_(seeds), job_(new ExportJob(this)) {
+ExportDialog::ExportDialog(const tesvel::SeedColors& picture, const tesvel::SeedColors& swatches,
+                           QWidget* parent)
+    : QDialog(parent), seeds_(picture), swatches_(swatches), job_(new ExportJob(this)) {
     setupUi(this);
     ButtonBox->button(QDialogButtonBox::Ok)->setText(tr("Export"));
 
-    const QSettings settings(SettingsOrganisation, SettingsApplication);
-    WidthBox->setValue(settings.value(WidthKey, DefaultWidth).toInt());
-    HeightBox->setValue(settings.value(HeightKey, DefaultHeight).toInt());
-
-    TileBox->setEnabled(tesvel::seedsRepeat(seeds));
-    if (const std::optional<std::string> problem = tesvel::repeatProblem(seeds)) {
-        TileBox->setToolTip(tr("Only for colours that repeat across the edges, as Random WP "
-                               "makes them; here %1.")
-                                .arg(QString::fromStdString(*problem)));
-    } else {
-        TileBox->setToolTip(tr("A tile that repeats without a seam when laid side by side."));
-    }
-
+    offerSizes();
+    TileBox->setEnabled(tesvel::seedsRepeat(seeds_));
+    explainTile();
     suggestName();
     FileNameEdit->setFocus();
 
-    connect(WidthBox, &QSpinBox::valueChanged, this, &ExportDialog::suggestName);
-    connect(HeightBox, &QSpinBox::valueChanged, this, &ExportDialog::suggestName);
+    connect(SizeList, &QComboBox::currentIndexChanged, this, &ExportDialog::sizeChosen);
+    for (QSpinBox* box : {WidthBox, HeightBox}) {
+        connect(box, &QSpinBox::valueChanged, this, &ExportDialog::sizeTyped);
+        connect(box, &QSpinBox::valueChanged, this, &ExportDialog::suggestName);
+        connect(box, &QSpinBox::valueChanged, this, &ExportDialog::explainTile);
+    }
+    connect(TileBox, &QCheckBox::toggled, this, &ExportDialog::explainTile);
     connect(BrowseButton, &QPushButton::clicked, this, &ExportDialog::browse);
     connect(ButtonBox, &QDialogButtonBox::accepted, this, &ExportDialog::startExport);
     connect(ButtonBox, &QDialogButtonBox::rejected, this, &ExportDialog::reject);
@@ -92,6 +92,75 @@ void ExportDialog::reject() {
     QDialog::reject();
 }
 
+// The first size is the last export's where one is kept, else the size of the screen that the
+// window is on; "Custom" last, for sizes typed into the boxes.
+void ExportDialog::offerSizes() {
+    const QSettings settings(SettingsOrganisation, SettingsApplication);
+    const QScreen* here = parentWidget() != nullptr ? parentWidget()->screen() : screen();
+    for (const SizeChoice& choice : sizeChoices(*here, keptSize(settings))) {
+        SizeList->addItem(choice.label, choice.size);
+    }
+    SizeList->addItem(tr("Custom"), QSize());
+    SizeList->setCurrentIndex(0);
+    sizeChosen(0);
+}
+
+void ExportDialog::sizeChosen(int index) {
+    const QSize size = SizeList->itemData(index).toSize();
+    if (!size.isValid()) {
+        return;
+    }
+    WidthBox->setValue(size.width());
+    HeightBox->setValue(size.height());
+    // The boxes have shown their size as its first entry meanwhile; the one chosen stays.
+    const QSignalBlocker quiet(SizeList);
+    SizeList->setCurrentIndex(index);
+}
+
+// A size typed into the boxes shows as the first entry of that size, else as "Custom".
+void ExportDialog::sizeTyped() {
+    const QSize typed(WidthBox->value(), HeightBox->value());
+    if (SizeList->currentData().toSize() == typed) {
+        return;
+    }
+    int match = SizeList->findData(typed);
+    if (match < 0) {
+        match = SizeList->count() - 1;
+    }
+    const QSignalBlocker quiet(SizeList);
+    SizeList->setCurrentIndex(match);
+}
+
+// Why no tile can be made of the picture, or why this one will not meet at its edges: in a
+// line of the dialog, which the keyboard and a screen reader reach, and in the tooltip of the
+// box where it is greyed out.
+void ExportDialog::explainTile() {
+    QString note;
+    if (!tesvel::seedsRepeat(seeds_)) {
+        if (swatches_ != seeds_ && tesvel::seedsRepeat(swatches_)) {
+            note =
+                tr("The picture on screen was made from other colours than the swatches. "
+                   "Press Create Tesvel to paint the swatches, then export them as a tile.");
+        } else {
+            note = tr("Only colours that repeat across the edges make a tile, as Random WP "
+                      "gives them; here %1.")
+                       .arg(QString::fromStdString(*tesvel::repeatProblem(seeds_)));
+        }
+    } else if (TileBox->isChecked() &&
+               !tesvel::tileEdgesMeet(seeds_, WidthBox->value(), HeightBox->value())) {
+        note = WidthBox->value() < 2 || HeightBox->value() < 2
+                   ? tr("The tile's edges will not meet: a side of 1 has nothing to repeat.")
+                   : tr("The tile's edges will not meet: black on them is painted in another "
+                        "order.");
+    }
+    TileNote->setText(note);
+    TileNote->setVisible(!note.isEmpty());
+    TileBox->setAccessibleDescription(note);
+    TileBox->setToolTip(tesvel::seedsRepeat(seeds_)
+                            ? tr("A tile that repeats without a seam when laid side by side.")
+                            : wrappedTip(note));
+}
+
 // Follows the size while the field holds the name offered for it.
 void ExportDialog::suggestName() {
     const QString next =
@@ -104,11 +173,13 @@ void ExportDialog::suggestName() {
     suggestion_ = next;
 }
 
+// Opens where the typed name would be written, with that name chosen.
 void ExportDialog::browse() {
-    QFileDialog chooser(this, windowTitle(), FileNameEdit->text());
+    const QString target = exportTarget(FileNameEdit->text(), defaultFolder());
+    QFileDialog chooser(this, windowTitle(), target.isEmpty() ? defaultFolder() : target);
     chooser.setAcceptMode(QFileDialog::AcceptSave);
     chooser.setNameFilters({PngFilter, BmpFilter});
-    const bool bmp = formatOf(FileNameEdit->text()) == Format::Bmp;
+    const bool bmp = formatOf(target) == Format::Bmp;
     chooser.selectNameFilter(bmp ? BmpFilter : PngFilter);
     chooser.setDefaultSuffix(bmp ? QStringLiteral("bmp") : QStringLiteral("png"));
     connect(&chooser, &QFileDialog::filterSelected, &chooser, [&chooser](const QString& filter) {
@@ -116,19 +187,36 @@ void ExportDialog::browse() {
                                                      : QStringLiteral("png"));
     });
     if (chooser.exec() == QDialog::Accepted && !chooser.selectedFiles().isEmpty()) {
-        FileNameEdit->setText(chooser.selectedFiles().constFirst());
+        const QString chosen = chooser.selectedFiles().constFirst();
+        FileNameEdit->setText(chosen);
+        // The chooser has asked already whether to replace it.
+        confirmed_ = QFileInfo(chosen).isFile() ? chosen : QString();
     }
     FileNameEdit->setFocus();
 }
 
 void ExportDialog::refuse(const QString& message) {
-    QMessageBox::warning(this, windowTitle(), message);
+    QMessageBox::warning(this, windowTitle(), breakable(message));
     FileNameEdit->setFocus();
 }
 
+// Asks before an existing file gives way, as the chooser does; No and Escape keep it.
+bool ExportDialog::mayReplace(const QString& target) {
+    if (!QFileInfo(target).isFile() || target == confirmed_) {
+        return true;
+    }
+    const QMessageBox::StandardButton answer =
+        QMessageBox::question(this, windowTitle(),
+                              breakable(tr("%1 already exists.\nDo you want to replace it?")
+                                            .arg(QDir::toNativeSeparators(target))),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    FileNameEdit->setFocus();
+    return answer == QMessageBox::Yes;
+}
+
 void ExportDialog::startExport() {
-    const QString typed = FileNameEdit->text();
-    const std::optional<Format> format = formatOf(typed);
+    const QString target = exportTarget(FileNameEdit->text(), defaultFolder());
+    const std::optional<Format> format = formatOf(target);
     if (!format) {
         refuse(tr("The file name must end in .png or .bmp."));
         return;
@@ -145,13 +233,12 @@ void ExportDialog::startExport() {
         refuse(QString::fromStdString(*problem));
         return;
     }
-    QSettings settings(SettingsOrganisation, SettingsApplication);
-    settings.setValue(WidthKey, width);
-    settings.setValue(HeightKey, height);
+    if (!mayReplace(target)) {
+        return;
+    }
 
-    // A name without a folder goes where the suggestion would.
-    const ExportRequest request{
-        QDir(defaultFolder()).absoluteFilePath(typed), width, height, seeds_, tile, *format};
+    const ExportRequest request{target, width, height, seeds_, tile, *format};
+    exporting_ = QSize(width, height);
     Fields->setEnabled(false);
     ButtonBox->button(QDialogButtonBox::Ok)->setEnabled(false);
     progress_ = new QProgressDialog(tr("Preparing the picture…"), tr("Cancel"), 0, 1000, this);
@@ -170,23 +257,36 @@ void ExportDialog::showProgress(const QString& label, int permille) {
 }
 
 void ExportDialog::exportFinished(ExportJob::Outcome outcome, const QString& failure) {
+    // Once the progress has shown, the window system may leave no window active when it goes:
+    // the keyboard is given back to whichever window stays.
+    const bool progressShown = progress_->isVisible();
     progress_->hide();
     progress_->deleteLater();
     progress_ = nullptr;
     Fields->setEnabled(true);
     ButtonBox->button(QDialogButtonBox::Ok)->setEnabled(true);
     FileNameEdit->setFocus();
-    switch (outcome) {
-        case ExportJob::Written:
-            accept();
-            return;
-        case ExportJob::Failed:
-            QMessageBox::critical(this, windowTitle(), failure);
-            break;
-        case ExportJob::Cancelled:
-            break;
+    const auto giveFocusTo = [progressShown](QWidget* window) {
+        if (progressShown && window != nullptr) {
+            window->activateWindow();
+            window->raise();
+        }
+    };
+    if (outcome == ExportJob::Written) {
+        QSettings settings(SettingsOrganisation, SettingsApplication);
+        keepSize(settings, exporting_);
+        accept();
+        giveFocusTo(parentWidget());
+        return;
+    }
+    if (!closeWhenDone_) {
+        giveFocusTo(this);
+    }
+    if (outcome == ExportJob::Failed) {
+        QMessageBox::critical(this, windowTitle(), breakable(failure));
     }
     if (closeWhenDone_) {
         QDialog::reject();
+        giveFocusTo(parentWidget());
     }
 }

@@ -5,19 +5,24 @@
 #include "ui_ExportDialog.h"
 
 #include <QDialog>
+#include <QSize>
 #include <QString>
 
 class QProgressDialog;
 
-// "Export Image": a size, the seamless tile where the colours allow one, and a file whose name's
-// ending gives the format. The sizes are kept from one export to the next. Export writes the
-// colours at that size off the GUI thread, with a progress dialog once it takes a while; the
-// dialog stays open until an export succeeds, so a failure loses nothing typed.
+// "Export Image": a size, picked from a list (the screens', the common ones, the last export's)
+// or typed; the seamless tile where the picture's colours allow one, and a line saying why not
+// where they do not; and a file whose name's ending gives the format. The size of a successful
+// export is kept for the next. Export writes the picture's colours at that size off the GUI
+// thread, with a progress dialog once it takes a while; the dialog stays open until an export
+// succeeds, so a failure loses nothing typed.
 class ExportDialog : public QDialog, public Ui::ExportDialog {
     Q_OBJECT
 
 public:
-    explicit ExportDialog(const tesvel::SeedColors& seeds, QWidget* parent = nullptr);
+    // `picture` are the colours exported; `swatches` those on screen now, which may differ.
+    ExportDialog(const tesvel::SeedColors& picture, const tesvel::SeedColors& swatches,
+                 QWidget* parent = nullptr);
 
     // Where the sizes are kept: the program's own settings under these names.
     static constexpr const char* SettingsOrganisation = "Tesvel";
@@ -28,7 +33,12 @@ public slots:
     void reject() override;
 
 private:
+    void offerSizes();
+    void sizeChosen(int index);
+    void sizeTyped();
+    void explainTile();
     void startExport();
+    bool mayReplace(const QString& target);
     void browse();
     void suggestName();
     void showProgress(const QString& label, int permille);
@@ -36,8 +46,11 @@ private:
     void refuse(const QString& message);
 
     tesvel::SeedColors seeds_;
+    tesvel::SeedColors swatches_;
     QString suggestion_;  // the name offered for the current size, until the user types another
+    QString confirmed_;   // a file the chooser already asked about replacing
     ExportJob* job_ = nullptr;
     QProgressDialog* progress_ = nullptr;  // while an export runs
+    QSize exporting_;                      // the running export's size, kept once it is written
     bool closeWhenDone_ = false;
 };

@@ -220,7 +220,7 @@ void TForm1::SpeedButton7Click(QObject*) { close(); }
 
 void TForm1::ExportImage() {
     dispatch([this] {
-        ExportDialog dialog(pictureColors(), this);
+        ExportDialog dialog(pictureColors(), swatchColors(), this);
         dialog.exec();
     });
 }

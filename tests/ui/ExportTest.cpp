@@ -1,4 +1,4 @@
-#include "tests/ui/FormFixture.h"
+#include "tests/ui/ExportFixture.h"
 
 #include "formats/ImageWriter.h"
 #include "generation/ImageSource.h"
@@ -12,24 +12,29 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QThread>
 #include <QToolTip>
 
 #include <atomic>
-#include <vector>
-
-#include <fcntl.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -72,71 +77,28 @@ QByteArray rendererBytes(int width, int height, const SeedColors& s, Format form
     return renderer.readAllStandardOutput();
 }
 
-class ExportTest : public FormFixture {
-protected:
-    void SetUp() override {
-        FormFixture::SetUp();
-        ASSERT_TRUE(QDir(homePath()).mkpath("Pictures"));
-    }
+class ExportTest : public ExportFixture {};
 
-    QString pictures() const { return homePath() + "/Pictures"; }
+// The one message box among `boxes`, if any; more than one fails the test.
+std::optional<Box> onlyBox(const std::vector<Box>& boxes) {
+    EXPECT_LE(boxes.size(), 1U) << boxes.back().text.toStdString();
+    return boxes.empty() ? std::nullopt : std::optional<Box>(boxes.front());
+}
 
-    // Opens the dialog with Ctrl+Shift+S and runs `steps` on it; the steps must close it.
-    void inDialog(const std::function<void(ExportDialog&)>& steps) {
-        // Without a window manager nothing gives the window back its activation after a dialog.
-        form().activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&form()));
-        const bool opened = whenModal<ExportDialog>(steps, [this] {
-            QTest::keyClick(form().windowHandle(), Qt::Key_S,
-                            Qt::ControlModifier | Qt::ShiftModifier);
-        });
-        ASSERT_TRUE(opened) << "the dialog did not open";
-    }
-
-    static void type(QWidget* field, const QString& text) {
-        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(field, text);
-    }
-
-    static void fill(ExportDialog& dialog, int width, int height, const QString& fileName) {
-        type(dialog.WidthBox, QString::number(width));
-        type(dialog.HeightBox, QString::number(height));
-        type(dialog.FileNameEdit, fileName);
-        ASSERT_EQ(dialog.WidthBox->value(), width);
-        ASSERT_EQ(dialog.HeightBox->value(), height);
-    }
-
-    static bool idle(const ExportDialog& dialog) { return dialog.Fields->isEnabled(); }
-
-    // Presses Enter in the file name field and waits until the export has ended, answering the
-    // message box it shows, if any.
-    static std::optional<Box> exportNow(ExportDialog& dialog) {
-        return catchBox([&] {
-            QTest::keyClick(dialog.FileNameEdit, Qt::Key_Return);
-            EXPECT_TRUE(QTest::qWaitFor(
-                [&] {
-                    const QWidget* modal = QApplication::activeModalWidget();
-                    return idle(dialog) && (modal == nullptr || !modal->inherits("QMessageBox"));
-                },
-                60'000));
-        });
-    }
-
-    void expectNothingIn(const QString& folder) {
-        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                  QStringList{});
-    }
-};
-
-TEST_F(ExportTest, OpensFocusedOnASuggestedNameWithTheFirstSizesAndEscapeCloses) {
+// The first size is the screen's; the sizes on other screens are ExportSizeTest's.
+TEST_F(ExportTest, OpensFocusedOnASuggestedNameWithTheScreensSizeAndEscapeCloses) {
+    const QSize screen = form().screen()->size() * form().screen()->devicePixelRatio();
     inDialog([&](ExportDialog& dialog) {
         EXPECT_EQ(dialog.windowTitle(), "Export Image");
-        EXPECT_EQ(dialog.WidthBox->value(), 1920);
-        EXPECT_EQ(dialog.HeightBox->value(), 1080);
+        EXPECT_EQ(dialog.WidthBox->value(), screen.width());
+        EXPECT_EQ(dialog.HeightBox->value(), screen.height());
         EXPECT_EQ(QApplication::focusWidget(), dialog.FileNameEdit);
-        EXPECT_EQ(dialog.FileNameEdit->text(), pictures() + "/tesvel-1920x1080.png");
+        EXPECT_EQ(dialog.FileNameEdit->text(),
+                  pictures() +
+                      QStringLiteral("/tesvel-%1x%2.png").arg(screen.width()).arg(screen.height()));
         type(dialog.WidthBox, "640");
-        EXPECT_EQ(dialog.FileNameEdit->text(), pictures() + "/tesvel-640x1080.png")
+        EXPECT_EQ(dialog.FileNameEdit->text(),
+                  pictures() + QStringLiteral("/tesvel-640x%1.png").arg(screen.height()))
             << "the suggestion follows the size";
         QTest::keyClick(&dialog, Qt::Key_Escape);
         EXPECT_FALSE(dialog.isVisible());
@@ -168,7 +130,7 @@ TEST_P(ExportBytesTest, TheFileHoldsTheEnginesBytesAtTheChosenSize) {
     const QString target = pictures() + "/" + c.name;
     inDialog([&](ExportDialog& dialog) {
         fill(dialog, c.width, c.height, target);
-        EXPECT_FALSE(exportNow(dialog).has_value());
+        EXPECT_FALSE(onlyBox(exportNow(dialog)).has_value());
         EXPECT_FALSE(dialog.isVisible()) << "a finished export closes the dialog";
     });
     const QByteArray bytes = readAll(target);
@@ -197,7 +159,7 @@ TEST_F(ExportTest, TheWorkIsDoneOffTheGuiThread) {
         QObject::connect(job, &ExportJob::writing, job, record, Qt::DirectConnection);
         QObject::connect(job, &ExportJob::finished, job, record, Qt::DirectConnection);
         fill(dialog, 1000, 800, pictures() + "/threads.png");
-        EXPECT_FALSE(exportNow(dialog).has_value());
+        EXPECT_FALSE(onlyBox(exportNow(dialog)).has_value());
     });
     const std::lock_guard guard(lock);
     ASSERT_FALSE(reporters.empty());
@@ -289,7 +251,7 @@ TEST_P(ExportFailureTest, NamesTheFileAndTheReasonAndKeepsWhatWasThere) {
     const QStringList before = QDir(pictures()).entryList(QDir::AllEntries | QDir::Hidden);
     inDialog([&](ExportDialog& dialog) {
         fill(dialog, 300, 200, target);
-        const std::optional<Box> box = exportNow(dialog);
+        const std::optional<Box> box = onlyBox(exportNow(dialog));
         ASSERT_TRUE(box.has_value());
         EXPECT_EQ(box->title, "Export Image");
         EXPECT_EQ(box->text, "Cannot write " + target + ": " + GetParam().reason + ".");
@@ -319,9 +281,10 @@ TEST_F(ExportTest, AFullDiskKeepsThePreviousFileExactly) {
     ASSERT_TRUE(writeAll(target, old));
     inDialog([&](ExportDialog& dialog) {
         fill(dialog, 400, 300, target);
-        const std::optional<Box> box = exportNow(dialog);
-        ASSERT_TRUE(box.has_value());
-        EXPECT_EQ(box->text, "Cannot write " + target + ": No space left on device.");
+        const std::vector<Box> boxes = exportNow(dialog, press(QMessageBox::Yes));
+        ASSERT_EQ(boxes.size(), 2U);
+        EXPECT_EQ(boxes[0].text, target + " already exists.\nDo you want to replace it?");
+        EXPECT_EQ(boxes[1].text, "Cannot write " + target + ": No space left on device.");
         QTest::keyClick(&dialog, Qt::Key_Escape);
     });
     EXPECT_EQ(readAll(target), old);
@@ -353,7 +316,7 @@ TEST_F(ExportTest, BadSizesAndNamesAreRefusedAndNothingIsWritten) {
             if (c.name.isEmpty()) {
                 dialog.FileNameEdit->clear();
             }
-            const std::optional<Box> box = exportNow(dialog);
+            const std::optional<Box> box = onlyBox(exportNow(dialog));
             ASSERT_TRUE(box.has_value());
             EXPECT_EQ(box->text, c.text);
             EXPECT_TRUE(dialog.isVisible());
@@ -366,7 +329,7 @@ TEST_F(ExportTest, BadSizesAndNamesAreRefusedAndNothingIsWritten) {
 TEST_F(ExportTest, TheSizesOfTheLastExportAreKeptAcrossOpeningsAndRuns) {
     inDialog([&](ExportDialog& dialog) {
         fill(dialog, 640, 480, pictures() + "/kept.png");
-        EXPECT_FALSE(exportNow(dialog).has_value());
+        EXPECT_FALSE(onlyBox(exportNow(dialog)).has_value());
     });
     // On disk for the next run, not only in this process.
     QFile stored(QSettings(ExportDialog::SettingsOrganisation, ExportDialog::SettingsApplication)
@@ -398,9 +361,13 @@ TEST_F(ExportTest, TheSizesOfTheLastExportAreKeptAcrossOpeningsAndRuns) {
 TEST_F(ExportTest, SeamlessTileIsOfferedOnlyForRepeatingColoursAndWritesTheTile) {
     inDialog([&](ExportDialog& dialog) {
         EXPECT_FALSE(dialog.TileBox->isEnabled()) << "the first swatches do not repeat";
-        EXPECT_EQ(dialog.TileBox->toolTip(),
-                  "Only for colours that repeat across the edges, as Random WP makes them; here " +
-                      QString::fromStdString(*tesvel::repeatProblem(swatchColors())) + ".");
+        const QString why =
+            "Only colours that repeat across the edges make a tile, as Random WP gives them; "
+            "here " +
+            QString::fromStdString(*tesvel::repeatProblem(swatchColors())) + ".";
+        EXPECT_EQ(dialog.TileNote->text(), why);
+        EXPECT_TRUE(dialog.TileNote->isVisible());
+        EXPECT_EQ(QTextDocumentFragment::fromHtml(dialog.TileBox->toolTip()).toPlainText(), why);
         QTest::keyClick(&dialog, Qt::Key_Escape);
     });
 
@@ -414,10 +381,11 @@ TEST_F(ExportTest, SeamlessTileIsOfferedOnlyForRepeatingColoursAndWritesTheTile)
         EXPECT_TRUE(dialog.TileBox->isEnabled());
         EXPECT_EQ(dialog.TileBox->toolTip(),
                   "A tile that repeats without a seam when laid side by side.");
+        EXPECT_FALSE(dialog.TileNote->isVisible());
         fill(dialog, 256, 128, target);
         QTest::keyClick(dialog.TileBox, Qt::Key_Space);
         ASSERT_TRUE(dialog.TileBox->isChecked());
-        EXPECT_FALSE(exportNow(dialog).has_value());
+        EXPECT_FALSE(onlyBox(exportNow(dialog)).has_value());
     });
     const QByteArray bytes = readAll(target);
     EXPECT_EQ(bytes, engineBytes<tesvel::TileSource>(256, 128, tile, Format::Png));
@@ -443,14 +411,14 @@ TEST_F(ExportTest, ATileWiderOrTallerThanTheLargestIsRefusedBeforeItStarts) {
         for (const auto& [width, height] : {std::pair{65535, 2}, std::pair{2, 65535}}) {
             SCOPED_TRACE(testing::Message() << width << "x" << height);
             fill(dialog, width, height, pictures() + "/tile.png");
-            const std::optional<Box> box = exportNow(dialog);
+            const std::optional<Box> box = onlyBox(exportNow(dialog));
             ASSERT_TRUE(box.has_value());
             EXPECT_EQ(box->text.toStdString(), "A seamless tile is at most 65534x65534.");
             EXPECT_TRUE(dialog.isVisible());
             EXPECT_EQ(started, 0);
         }
         fill(dialog, 65534, 2, largest);
-        const std::optional<Box> box = exportNow(dialog);
+        const std::optional<Box> box = onlyBox(exportNow(dialog));
         EXPECT_FALSE(box.has_value()) << box.value_or(Box{}).text.toStdString();
         if (dialog.isVisible()) {
             ADD_FAILURE() << "the largest tile was not written";
@@ -496,6 +464,170 @@ TEST_F(ExportTest, TheContextMenuOpensItToo) {
                               menu->actionGeometry(form().ExportImageAction).center());
         });
     EXPECT_TRUE(opened);
+}
+
+// After Random WP and before Create Tesvel the swatches repeat but the picture on screen, made
+// of the first swatches, does not: the dialog says which is which, in a wrapped line that Tab
+// reaches and a screen reader reads with the box (the tooltip is WideScreenTest's).
+TEST_F(ExportTest, BeforeCreateTesvelTheDialogSaysThePictureIsOfOtherColours) {
+    click(form().SpeedButton1);
+    ASSERT_FALSE(tesvel::seedsRepeat(swatchColors()));
+    randomGenerator().seed(3);
+    click(form().SpeedButton5);
+    ASSERT_TRUE(tesvel::seedsRepeat(swatchColors()));
+    inDialog([&](ExportDialog& dialog) {
+        EXPECT_FALSE(dialog.TileBox->isEnabled());
+        const QString note = dialog.TileNote->text();
+        EXPECT_EQ(note,
+                  "The picture on screen was made from other colours than the swatches. Press "
+                  "Create Tesvel to paint the swatches, then export them as a tile.");
+        EXPECT_TRUE(dialog.TileNote->isVisible());
+        EXPECT_EQ(dialog.TileBox->accessibleDescription(), note);
+        EXPECT_LE(dialog.TileNote->geometry().right(), dialog.Fields->width());
+        EXPECT_GT(dialog.TileNote->height(), 2 * dialog.TileNote->fontMetrics().height())
+            << "wrapped onto several lines";
+
+        bool reached = false;
+        for (int i = 0; i < 12 && !reached; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reached = QApplication::focusWidget() == dialog.TileNote;
+        }
+        EXPECT_TRUE(reached) << "Tab reaches the line";
+
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+}
+
+struct EdgeCase {
+    const char* name;
+    bool blackCorners;  // else Random WP's colours
+    int width;
+    int height;
+    const char* note;  // empty where the edges meet
+};
+
+class TileEdgeTest : public ExportTest, public testing::WithParamInterface<EdgeCase> {};
+
+// As tesvel-render -t says it: a note while the box is ticked, and the tile is still made.
+TEST_P(TileEdgeTest, ATileWhoseEdgesWillNotMeetSaysSo) {
+    const EdgeCase& c = GetParam();
+    if (c.blackCorners) {
+        paintAllSwatches(rgb(0, 0, 0));
+        form().UCPanel->setColor(rgb(200, 10, 10));
+        form().DCPanel->setColor(rgb(200, 10, 10));
+        form().CLPanel->setColor(rgb(10, 200, 10));
+        form().CRPanel->setColor(rgb(10, 200, 10));
+        form().CCPanel->setColor(rgb(10, 10, 200));
+    } else {
+        randomGenerator().seed(3);
+        click(form().SpeedButton5);
+    }
+    click(form().SpeedButton1);
+    ASSERT_EQ(tesvel::tileEdgesMeet(swatchColors(), c.width, c.height), *c.note == '\0');
+    const QString target = pictures() + "/edges.png";
+    inDialog([&](ExportDialog& dialog) {
+        fill(dialog, c.width, c.height, target);
+        EXPECT_FALSE(dialog.TileNote->isVisible()) << "nothing said before the box is ticked";
+        QTest::keyClick(dialog.TileBox, Qt::Key_Space);
+        ASSERT_TRUE(dialog.TileBox->isChecked());
+        EXPECT_EQ(dialog.TileNote->isVisible(), *c.note != '\0');
+        EXPECT_EQ(dialog.TileNote->text(), c.note);
+        EXPECT_EQ(dialog.TileBox->accessibleDescription(), c.note);
+        EXPECT_TRUE(exportNow(dialog).empty());
+    });
+    EXPECT_EQ(readAll(target),
+              engineBytes<tesvel::TileSource>(c.width, c.height, swatchColors(), Format::Png));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, TileEdgeTest,
+    testing::Values(
+        EdgeCase{"narrow", false, 1, 32,
+                 "The tile's edges will not meet: a side of 1 has nothing to repeat."},
+        EdgeCase{"flat", false, 32, 1,
+                 "The tile's edges will not meet: a side of 1 has nothing to repeat."},
+        EdgeCase{"black", true, 32, 32,
+                 "The tile's edges will not meet: black on them is painted in another order."},
+        EdgeCase{"meeting", false, 32, 32, ""}),
+    [](const testing::TestParamInfo<EdgeCase>& info) { return info.param.name; });
+
+// A FIFO read only once the progress has shown, so that the export is long however fast the
+// machine is. When it ends, the keyboard is the main window's again.
+TEST_F(ExportTest, AfterALongExportTheMainWindowIsActiveAgain) {
+    const QString fifo = pictures() + "/slow.bmp";
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const int reader = open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    std::atomic<bool> drain{false};
+    std::atomic<qint64> received{0};
+    std::thread drainer([&] {
+        pollfd ready{reader, POLLIN, 0};
+        while (!drain) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        char buffer[65536];
+        // Gives up after half a minute without data, so that a writer gone wrong fails the test.
+        while (poll(&ready, 1, 30'000) > 0) {
+            const ssize_t got = read(reader, buffer, sizeof buffer);
+            if (got == 0 || (got < 0 && errno != EAGAIN)) {
+                break;
+            }
+            received += std::max<ssize_t>(got, 0);
+        }
+        close(reader);
+    });
+    inDialog([&](ExportDialog& dialog) {
+        fill(dialog, 400, 400, fifo);
+        QTest::keyClick(dialog.FileNameEdit, Qt::Key_Return);
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                const auto* progress = dialog.findChild<QProgressDialog*>();
+                return progress != nullptr && progress->isVisible();
+            },
+            10'000);
+        drain = true;
+        EXPECT_TRUE(shown) << "the progress did not show";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 60'000));
+    });
+    drain = true;
+    drainer.join();
+    EXPECT_EQ(received, 54 + 400 * 400 * 3) << "the whole BMP";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &form(); }, 2'000));
+}
+
+// The window closed during an export destroys its job while it writes: the destructor's stop
+// ends the export, and the hidden file that was being written goes.
+TEST_F(ExportTest, AJobDestroyedWhileItWritesStopsAndRemovesItsHiddenFile) {
+    const SeedColors seeds{rgb(20, 230, 7),   rgb(45, 210, 10),  rgb(70, 190, 13),
+                           rgb(95, 170, 16),  rgb(120, 150, 19), rgb(145, 130, 22),
+                           rgb(170, 110, 25), rgb(195, 90, 28),  rgb(220, 70, 31)};
+    const QString target = pictures() + "/closing.png";
+    auto job = std::make_unique<ExportJob>();
+    std::atomic<bool> firstRows{true};
+    std::atomic<bool> writing{false};
+    std::atomic<bool> destroying{false};
+    QStringList during;  // the worker's until `writing` is set
+    QObject::connect(
+        job.get(), &ExportJob::writing, job.get(),
+        [&](int) {
+            if (!firstRows.exchange(false)) {
+                return;
+            }
+            during = QDir(pictures()).entryList(QDir::Files | QDir::Hidden);
+            writing = true;
+            // Holds the export here until the job is being destroyed, so that it is mid-way.
+            while (!destroying) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        },
+        Qt::DirectConnection);
+    job->start({target, 3000, 3000, seeds, false, Format::Png});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return writing.load(); }, 60'000));
+    destroying = true;
+    job.reset();
+    ASSERT_EQ(during.size(), 1);
+    EXPECT_TRUE(during.front().startsWith(".closing.png.")) << during.front().toStdString();
+    expectNothingIn(pictures());
 }
 
 }  // namespace
