@@ -1,6 +1,6 @@
 // A size as -s takes it, WxH.
-#include "generation/StreamRender.h"
 #include "tests/fuzz/CommandLine.h"
+#include "tests/fuzz/SideReader.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -14,26 +14,13 @@ namespace {
 
 using namespace tesvel;
 
-// A side in decimal digits, however many, as long as it is from 1 to the largest side.
-std::optional<int> sideOf(std::string_view digits) {
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
-        return std::nullopt;
-    }
-    digits.remove_prefix(std::min(digits.find_first_not_of('0'), digits.size()));
-    if (digits.empty() || digits.size() > 5) {
-        return std::nullopt;
-    }
-    const int side = std::stoi(std::string(digits));
-    return side <= RowStreamer::MaxSide ? std::optional(side) : std::nullopt;
-}
-
 std::optional<std::pair<int, int>> sizeOf(std::string_view text) {
     const std::size_t x = text.find_first_of("xX");
     if (x == std::string_view::npos) {
         return std::nullopt;
     }
-    const std::optional<int> width = sideOf(text.substr(0, x));
-    const std::optional<int> height = sideOf(text.substr(x + 1));
+    const std::optional<int> width = fuzz::sideOf(text.substr(0, x));
+    const std::optional<int> height = fuzz::sideOf(text.substr(x + 1));
     if (!width || !height) {
         return std::nullopt;
     }
