@@ -1,4 +1,4 @@
-#include "generation/FastRender.h"
+#include "reference/FastRender.h"
 #include "generation/ImageSource.h"
 #include "generation/StreamRender.h"
 #include "tests/generation/SeedSets.h"
