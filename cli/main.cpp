@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -61,6 +62,14 @@ std::string target(const std::string& output) {
     return output == "-" ? "to standard output" : shellQuoted(output);
 }
 
+// Whether the output is a file written beside its place, which can start again from nothing, so
+// that the rows may be checked for black as they are written; a wrong guess costs only speed.
+bool startsAgain(const std::string& output) {
+    struct stat status {};
+    return !namedDescriptor(output) &&
+           (::stat(output.c_str(), &status) != 0 || S_ISREG(status.st_mode));
+}
+
 int render(const Options& options, const formats::ImageFile& file, const SeedColors& seeds,
            int threads) {
     // Drawn from the main thread, and from the preparation's one thread at a time, which the
@@ -76,7 +85,8 @@ int render(const Options& options, const formats::ImageFile& file, const SeedCol
     // which is then below 1.
     double reached = 0;
     double stageFrom = 0;
-    const Rows rows(
+    bool writing = false;  // the bar shows the writing
+    Rows rows(
         options, seeds, threads,
         [&](double fraction) {
             reached = fraction;
@@ -88,17 +98,27 @@ int render(const Options& options, const formats::ImageFile& file, const SeedCol
         [&](ImageSource::Stage stage) {
             stageFrom = reached;
             if (bar) {
+                if (writing) {
+                    bar->stop();  // where the writing found black
+                    writing = false;
+                }
                 bar->start(stage == ImageSource::Stage::Checking ? "checking" : "rendering", Steps);
             }
+        },
+        startsAgain(options.output) ? ImageSource::Check::InRows : ImageSource::Check::First);
+    const auto failed = writeImage(
+        file, rows, options.output, threads,
+        [&] {
+            if (bar) {
+                bar->start(rows.streams() ? "rendering" : "writing", options.height);
+                writing = true;
+            }
+        },
+        [&](int done) {
+            if (bar) {
+                bar->update(done);
+            }
         });
-    if (bar) {
-        bar->start(rows.streams() ? "rendering" : "writing", options.height);
-    }
-    const auto failed = writeImage(file, rows.source(), options.output, threads, [&](int done) {
-        if (bar) {
-            bar->update(done);
-        }
-    });
     if (failed) {
         if (bar) {
             bar->stop();

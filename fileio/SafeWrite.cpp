@@ -103,6 +103,11 @@ public:
         return written;
     }
 
+    bool rewind() {
+        block_.clear();
+        return check(::ftruncate(fd_, 0) == 0 && ::lseek(fd_, 0, SEEK_SET) == 0);
+    }
+
     int error() const { return error_; }
 
 private:
@@ -120,21 +125,28 @@ private:
 
 WriteResult failure(WriteResult::Status status, int error = errno) { return {status, error, {}}; }
 
-// Runs the producer into the descriptor. The writer keeps the error of a failed write, whichever
-// thread made it; a producer that gives up without one was cancelled.
-WriteResult produceInto(int fd, const Producer& produce) {
+RewindingProducer withoutRewind(const Producer& produce) {
+    return [&produce](const PieceWriter& write, const Rewind&) { return produce(write); };
+}
+
+// Runs the producer into the descriptor, which it may rewind where `rewinds`. The writer keeps
+// the error of a failed write, whichever thread made it; a producer that gives up without one
+// was cancelled.
+WriteResult produceInto(int fd, const RewindingProducer& produce, bool rewinds = false) {
     BlockWriter writer(fd);
     const PieceWriter put = [&writer](std::span<const std::uint8_t> piece) {
         return writer.put(piece);
     };
-    if (!produce(put) || !writer.flush()) {
+    const Rewind rewind = rewinds ? Rewind([&writer] { return writer.rewind(); }) : Rewind();
+    if (!produce(put, rewind) || !writer.flush()) {
         return failure(WriteResult::WriteFailed, writer.error() != 0 ? writer.error() : ECANCELED);
     }
     return {};
 }
 
 // A FIFO, a device or a folder: written in place, never replaced.
-WriteResult writeInPlace(const Path& path, const Producer& produce, FifoWithoutReader fifo) {
+WriteResult writeInPlace(const Path& path, const RewindingProducer& produce,
+                         FifoWithoutReader fifo) {
     const int wait = fifo == FifoWithoutReader::Refuse ? O_NONBLOCK : 0;
     Descriptor file(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | wait));
     if (!file.valid()) {
@@ -208,7 +220,7 @@ WriteResult folderRefused(const Path& target) {
 
 // A regular file or none: written beside, then renamed into place. A folder that refuses the
 // new file, or its rename over a file this user may write, is what stands in the way.
-WriteResult replace(const Path& target, const struct stat* old, const Producer& produce,
+WriteResult replace(const Path& target, const struct stat* old, const RewindingProducer& produce,
                     const Sync& sync) {
     if (old != nullptr && !mayWrite(target)) {
         return failure(WriteResult::CannotCreate);
@@ -221,7 +233,7 @@ WriteResult replace(const Path& target, const struct stat* old, const Producer& 
         return refused ? folderRefused(target) : failure(WriteResult::CannotCreate);
     }
     TemporaryName temporary(std::move(name));
-    if (WriteResult result = produceInto(file.get(), produce); !result.ok()) {
+    if (WriteResult result = produceInto(file.get(), produce, true); !result.ok()) {
         return result;
     }
     if (old != nullptr) {
@@ -279,6 +291,16 @@ WriteResult writeFile(const Path& path, const Producer& produce, FifoWithoutRead
 
 WriteResult writeFile(const Path& path, const Producer& produce, FifoWithoutReader fifo,
                       const Sync& sync) {
+    return writeRewinding(path, withoutRewind(produce), fifo, sync);
+}
+
+WriteResult writeRewinding(const Path& path, const RewindingProducer& produce,
+                           FifoWithoutReader fifo) {
+    return writeRewinding(path, produce, fifo, [](int fd) { return ::fsync(fd) == 0; });
+}
+
+WriteResult writeRewinding(const Path& path, const RewindingProducer& produce,
+                           FifoWithoutReader fifo, const Sync& sync) {
     // What exists and is no regular file is written where the path leads: the system's links
     // to open descriptors, such as /dev/stdout, lead to a pipe or a terminal that has no name.
     struct stat status {};
@@ -308,6 +330,8 @@ WriteResult writeFile(const Path& path, std::span<const std::uint8_t> bytes,
         path, [bytes](const PieceWriter& write) { return write(bytes); }, fifo);
 }
 
-WriteResult writeTo(int fd, const Producer& produce) { return produceInto(fd, produce); }
+WriteResult writeTo(int fd, const Producer& produce) {
+    return produceInto(fd, withoutRewind(produce));
+}
 
 }  // namespace tesvel::fileio

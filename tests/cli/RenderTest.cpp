@@ -181,6 +181,42 @@ TEST_F(RenderTest, EveryThreadCountGivesTheSameBytes) {
     }
 }
 
+TEST_F(RenderTest, AFileThatFindsBlackPartwayStartsAgainWithTheExactBytes) {
+    // Bright at the top, means that come out black at the bottom; and no black anywhere, though
+    // every channel is zero somewhere.
+    const std::vector<std::string> blackBelow{"ffffff", "ffffff", "ffffff", "ffffff", "ffffff",
+                                              "ffffff", "010000", "000100", "010000"};
+    const SeedColors blackBelowSeeds{White, White,        White,        White,       White,
+                                     White, rgb(1, 0, 0), rgb(0, 1, 0), rgb(1, 0, 0)};
+    struct Image {
+        const char* what;
+        std::vector<std::string> colours;
+        SeedColors seeds;
+    };
+    const std::vector<std::vector<std::string>> files{
+        {"--format", "bmp"}, {"--format", "png"}, {"--format", "png", "--compression", "small"}};
+    for (const Image& image : {Image{"black below", blackBelow, blackBelowSeeds},
+                               Image{"checked, no black", Colours, ColourSeeds}}) {
+        for (const std::vector<std::string>& file : files) {
+            const std::vector<std::string> arguments =
+                with(with({"-s", "1601x1201"}, image.colours), file);
+            // Standard output is checked for black before any row is written.
+            const Finished checkedFirst = render(with(arguments, {"-o", "-"}));
+            ASSERT_EQ(checkedFirst.exitCode, 0) << checkedFirst.error;
+            if (file[1] == "bmp") {
+                ASSERT_EQ(checkedFirst.out, expectedBmp(image.seeds, 1601, 1201)) << image.what;
+            }
+            for (const char* threads : {"--threads=1", "--threads=6", "--threads=15"}) {
+                const Finished run = render(with(arguments, {threads, "-o", "file"}));
+                ASSERT_EQ(run.exitCode, 0) << run.error;
+                EXPECT_EQ(run.error, "");
+                EXPECT_EQ(contentOf(path("file")), checkedFirst.out)
+                    << image.what << ", " << file.back() << ", " << threads;
+            }
+        }
+    }
+}
+
 TEST_F(RenderTest, AFileNameIsUsedByteForByte) {
     const std::string name = "\xff picture.png";
     ASSERT_EQ(render({"-o", name}).exitCode, 0);
