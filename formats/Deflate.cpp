@@ -1,5 +1,6 @@
 #include "formats/Deflate.h"
 
+#include <isa-l/igzip_lib.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -9,6 +10,17 @@
 namespace tesvel::formats {
 
 namespace {
+
+// ISA-L returns with the upper halves of the vector registers in use, which made zlib's SSE code
+// that follows run 1.7 times as long on this thread (measured at 4096x4096) until they are
+// cleared.
+void cleanUpperVectors() {
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx")) {
+        asm volatile("vzeroupper" ::: "memory");
+    }
+#endif
+}
 
 int level(Compression compression) { return compression == Compression::Fast ? 5 : 9; }
 
@@ -60,6 +72,12 @@ std::array<std::uint8_t, 2> zlibHeader(Compression compression) {
 }
 
 std::uint32_t adler32(std::span<const std::uint8_t> bytes) {
+    const std::uint32_t sum = isal_adler32(1, bytes.data(), bytes.size());
+    cleanUpperVectors();
+    return sum;
+}
+
+std::uint32_t scalarAdler32(std::span<const std::uint8_t> bytes) {
     return static_cast<std::uint32_t>(adler32_z(1, bytes.data(), bytes.size()));
 }
 

@@ -1,11 +1,14 @@
 #include "formats/BandPipeline.h"
+#include "formats/Deflate.h"
 #include "formats/ImageWriter.h"
 #include "tests/formats/Pattern.h"
 #include "tests/support/PngReader.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 namespace tesvel::formats {
 namespace {
@@ -20,6 +23,51 @@ std::string name(Compression compression) {
 // Large enough for several bands of rows; the last one shorter.
 constexpr int WideWidth = 1001;
 const int SeveralBands = 2 * BandLayout::rowsPerBand(WideWidth) + 7;
+
+TEST(Adler32Test, TheVectorSumsAgreeWithTheScalarOnesAtEveryLengthAndAtTheirLimits) {
+    std::mt19937 engine(21);
+    std::uniform_int_distribution<int> byte(0, 255);
+    // 5552 bytes is the most the scalar sums take before they are reduced; all 255s grow them
+    // fastest, and lengths around the vector widths and that limit end in every way.
+    std::vector<std::uint8_t> random(3 << 20);
+    for (std::uint8_t& b : random) {
+        b = static_cast<std::uint8_t>(byte(engine));
+    }
+    std::vector<std::uint8_t> full(3 << 20, 255);
+    std::vector<std::size_t> lengths;
+    for (std::size_t n = 0; n <= 300; ++n) {
+        lengths.push_back(n);
+    }
+    for (const std::size_t n :
+         {5551, 5552, 5553, 11104, 65535, 65536, 65537, 1 << 20, (3 << 20) - 1, 3 << 20}) {
+        lengths.push_back(n);
+    }
+    for (const std::vector<std::uint8_t>* bytes : {&random, &full}) {
+        for (const std::size_t offset : {0, 1, 7}) {
+            for (const std::size_t length : lengths) {
+                const std::span piece =
+                    std::span(*bytes).subspan(offset, std::min(length, bytes->size() - offset));
+                ASSERT_EQ(adler32(piece), scalarAdler32(piece))
+                    << piece.size() << " bytes from " << offset
+                    << (bytes == &full ? ", all 255" : "");
+            }
+        }
+    }
+}
+
+TEST(Adler32Test, BandsCombineToTheWholeStreamsSum) {
+    std::vector<std::uint8_t> bytes(1 << 20);
+    std::mt19937 engine(4);
+    for (std::uint8_t& b : bytes) {
+        b = static_cast<std::uint8_t>(engine() % 7);
+    }
+    std::uint32_t combined = 1;
+    for (std::size_t at = 0, band = 1; at < bytes.size(); at += band, band = band * 3 + 11) {
+        const std::span piece = std::span(bytes).subspan(at, std::min(band, bytes.size() - at));
+        combined = adler32Combine(combined, adler32(piece), piece.size());
+    }
+    EXPECT_EQ(combined, scalarAdler32(bytes));
+}
 
 TEST(PngTest, DecodesToExactlyTheSourcePixels) {
     struct Size {
