@@ -18,7 +18,7 @@ namespace tesvel::formats {
 // zlib's level 5, at most 0.77 times the size of libpng's files with the Up filter at level 3,
 // and as quick as level 4. ISA-L's igzip at level 1 was ten times as quick, but up to 1.37
 // times that size. Small is level 9, 0.79 to 0.90 times the size of libpng's files with its
-// defaults, in about twice Fast's time.
+// defaults, in about twice Fast's time. Fastest is ISA-L's igzip at its level 1.
 void deflatePiece(Compression compression, std::span<const std::uint8_t> piece, bool last,
                   std::vector<std::uint8_t>& out);
 

@@ -5,6 +5,7 @@
 #include "tests/support/BmpReader.h"
 #include "tests/support/FifoReader.h"
 #include "tests/support/Files.h"
+#include "tests/support/PngReader.h"
 
 #include <QImage>
 
@@ -167,7 +168,10 @@ TEST_F(RenderTest, EveryThreadCountGivesTheSameBytes) {
     const std::vector<std::vector<std::string>> images{
         {"--preset", "random4", "--seed", "3"}, {"--preset", "random9", "--seed", "3"}, Colours};
     const std::vector<std::vector<std::string>> files{
-        {"--format", "bmp"}, {"--format", "png"}, {"--format", "png", "--compression", "small"}};
+        {"--format", "bmp"},
+        {"--format", "png"},
+        {"--format", "png", "--compression", "small"},
+        {"--format", "png", "--compression", "fastest"}};
     for (const std::vector<std::string>& image : images) {
         for (const std::vector<std::string>& file : files) {
             const std::vector<std::string> arguments = with(with({"-s", "1601x1201"}, image), file);
@@ -194,7 +198,10 @@ TEST_F(RenderTest, AFileThatFindsBlackPartwayStartsAgainWithTheExactBytes) {
         SeedColors seeds;
     };
     const std::vector<std::vector<std::string>> files{
-        {"--format", "bmp"}, {"--format", "png"}, {"--format", "png", "--compression", "small"}};
+        {"--format", "bmp"},
+        {"--format", "png"},
+        {"--format", "png", "--compression", "small"},
+        {"--format", "png", "--compression", "fastest"}};
     for (const Image& image : {Image{"black below", blackBelow, blackBelowSeeds},
                                Image{"checked, no black", Colours, ColourSeeds}}) {
         for (const std::vector<std::string>& file : files) {
@@ -203,9 +210,14 @@ TEST_F(RenderTest, AFileThatFindsBlackPartwayStartsAgainWithTheExactBytes) {
             // Standard output is checked for black before any row is written.
             const Finished checkedFirst = render(with(arguments, {"-o", "-"}));
             ASSERT_EQ(checkedFirst.exitCode, 0) << checkedFirst.error;
-            if (file[1] == "bmp") {
-                ASSERT_EQ(checkedFirst.out, expectedBmp(image.seeds, 1601, 1201)) << image.what;
-            }
+            const std::optional<Raster> pixels =
+                file[1] == "bmp"
+                    ? decode(checkedFirst.out)
+                    : test::decodePng(
+                          {reinterpret_cast<const std::uint8_t*>(checkedFirst.out.data()),
+                           checkedFirst.out.size()});
+            ASSERT_TRUE(pixels.has_value());
+            ASSERT_EQ(*pixels, rendered(image.seeds, 1601, 1201)) << image.what << file.back();
             for (const char* threads : {"--threads=1", "--threads=6", "--threads=15"}) {
                 const Finished run = render(with(arguments, {threads, "-o", "file"}));
                 ASSERT_EQ(run.exitCode, 0) << run.error;

@@ -17,7 +17,9 @@ using test::patterned;
 using test::writeAll;
 
 std::string name(Compression compression) {
-    return compression == Compression::Fast ? "fast" : "small";
+    return compression == Compression::Fast    ? "fast"
+           : compression == Compression::Small ? "small"
+                                               : "fastest";
 }
 
 // Large enough for several bands of rows; the last one shorter.
@@ -78,7 +80,8 @@ TEST(PngTest, DecodesToExactlyTheSourcePixels) {
          {Size{1, 1}, Size{1, 2}, Size{3, 1}, Size{5, 3}, Size{255, 17},
           Size{WideWidth, SeveralBands}, Size{64, 2 * BandLayout::rowsPerBand(64) + 1}}) {
         const Raster raster = patterned(size.width, size.height);
-        for (const Compression compression : {Compression::Fast, Compression::Small}) {
+        for (const Compression compression :
+             {Compression::Fast, Compression::Small, Compression::Fastest}) {
             const std::string what = std::to_string(size.width) + "x" +
                                      std::to_string(size.height) + " " + name(compression);
             const test::Written file =
@@ -95,7 +98,8 @@ TEST(PngTest, DecodesToExactlyTheSourcePixels) {
 
 TEST(PngTest, EveryThreadCountGivesTheSameBytesInOneChunkABand) {
     const Raster raster = patterned(WideWidth, SeveralBands);
-    for (const Compression compression : {Compression::Fast, Compression::Small}) {
+    for (const Compression compression :
+         {Compression::Fast, Compression::Small, Compression::Fastest}) {
         const ImageFile file{WideWidth, SeveralBands, Format::Png, compression};
         const test::Written one = writeAll(file, raster, 1);
         // The headers, three bands, and the Adler-32 with IEND.
