@@ -5,6 +5,7 @@
 #include "tests/support/PngReader.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <random>
 #include <string>
@@ -25,6 +26,62 @@ std::string name(Compression compression) {
 // Large enough for several bands of rows; the last one shorter.
 constexpr int WideWidth = 1001;
 const int SeveralBands = 2 * BandLayout::rowsPerBand(WideWidth) + 7;
+
+// The bytes of one raw deflate stream made of the pieces, inflated by zlib.
+std::vector<std::uint8_t> inflated(std::span<const std::uint8_t> stream) {
+    z_stream z{};
+    EXPECT_EQ(inflateInit2(&z, -15), Z_OK);
+    std::vector<std::uint8_t> out(64 << 20);
+    z.next_in = const_cast<Bytef*>(stream.data());
+    z.avail_in = static_cast<uInt>(stream.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    const int status = inflate(&z, Z_FINISH);
+    EXPECT_EQ(status, Z_STREAM_END) << "the stream ends where its last piece does";
+    EXPECT_EQ(z.avail_in, 0U) << "nothing after the end";
+    out.resize(out.size() - z.avail_out);
+    inflateEnd(&z);
+    return out;
+}
+
+TEST(DeflateTest, PiecesMadeApartJoinIntoOneStreamAtEveryLevel) {
+    std::mt19937 engine(19);
+    // Stored blocks for noise, fixed codes for a byte or two, dynamic ones for the rest, and
+    // pieces long enough for several blocks each.
+    const auto noise = [&](std::size_t n) {
+        std::vector<std::uint8_t> bytes(n);
+        for (std::uint8_t& b : bytes) {
+            b = static_cast<std::uint8_t>(engine());
+        }
+        return bytes;
+    };
+    const auto runs = [&](std::size_t n) {
+        std::vector<std::uint8_t> bytes(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            bytes[i] = static_cast<std::uint8_t>((i / 700) % 5 + (engine() % 16 == 0 ? 1 : 0));
+        }
+        return bytes;
+    };
+    // Literals from the fixed code's 9-bit part, which libdeflate gives a fixed block.
+    std::vector<std::uint8_t> high;
+    for (int i = 0; i < 200; ++i) {
+        high.push_back(static_cast<std::uint8_t>(150 + i % 7 * 10));
+    }
+    const std::vector<std::vector<std::uint8_t>> pieces{
+        high,          {7},      noise(1),       runs(2),      noise(100'000), runs(1'200'000),
+        noise(3),      runs(17), noise(300'000), runs(65'536), {0, 0, 0, 0},   runs(300'000),
+        noise(70'000), runs(5)};
+    for (const Compression compression :
+         {Compression::Fast, Compression::Small, Compression::Fastest}) {
+        std::vector<std::uint8_t> stream;
+        std::vector<std::uint8_t> whole;
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            deflatePiece(compression, pieces[i], i + 1 == pieces.size(), stream);
+            whole.insert(whole.end(), pieces[i].begin(), pieces[i].end());
+        }
+        EXPECT_EQ(inflated(stream), whole) << static_cast<int>(compression);
+    }
+}
 
 TEST(Adler32Test, TheVectorSumsAgreeWithTheScalarOnesAtEveryLengthAndAtTheirLimits) {
     std::mt19937 engine(21);
