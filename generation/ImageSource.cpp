@@ -3,6 +3,7 @@
 #include "generation/Arena.h"
 #include "generation/RowMaker.h"
 #include "generation/Subdivide.h"
+#include "generation/VectorClones.h"
 
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/enumerable_thread_specific.h>
@@ -59,21 +60,21 @@ private:
 
 // Whether any pixel is black, a block at a time: the least of a block is a reduction that
 // vectorises, where a search for the first black pixel does not.
-bool holdsBlack(std::span<const ColorValue> pixels) {
+TESVEL_VECTOR_CLONES bool holdsBlack(std::span<const ColorValue> pixels) {
     static_assert(Black == 0, "black must be the least value for the least to find it");
     constexpr std::size_t Block = 256;
-    const std::size_t whole = pixels.size() / Block * Block;
-    for (std::size_t at = 0; at < whole; at += Block) {
-        ColorValue least = pixels[at];
-        for (std::size_t i = at; i < at + Block; ++i) {
-            least = std::min(least, pixels[i]);
+    const ColorValue* block = pixels.data();
+    std::size_t left = pixels.size();
+    for (; left >= Block; left -= Block, block += Block) {
+        ColorValue least = ~ColorValue{0};
+        for (std::size_t i = 0; i < Block; ++i) {
+            least = std::min(least, block[i]);
         }
         if (least == Black) {
             return true;
         }
     }
-    return std::find(pixels.begin() + static_cast<std::ptrdiff_t>(whole), pixels.end(), Black) !=
-           pixels.end();
+    return std::find(block, block + left, Black) != block + left;
 }
 
 // Renders every band once, side by side, looking for black; stops at the first black band.
