@@ -39,7 +39,7 @@ std::vector<std::uint8_t> inflated(std::span<const std::uint8_t> stream) {
     const int status = inflate(&z, Z_FINISH);
     EXPECT_EQ(status, Z_STREAM_END) << "the stream ends where its last piece does";
     EXPECT_EQ(z.avail_in, 0U) << "nothing after the end";
-    out.resize(out.size() - z.avail_out);
+    out.erase(out.begin() + static_cast<std::ptrdiff_t>(z.total_out), out.end());
     inflateEnd(&z);
     return out;
 }
