@@ -4,7 +4,7 @@
 #include "cli/Processors.h"
 #include "formats/ImageWriter.h"
 #include "formats/RasterSource.h"
-#include "generation/FastRender.h"
+#include "reference/FastRender.h"
 #include "generation/Presets.h"
 
 #include <benchmark/benchmark.h>

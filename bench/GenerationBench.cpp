@@ -4,7 +4,7 @@
 // process may use, and what the streaming one's bands cost in parent rows made again.
 #include "cli/Processors.h"
 #include "formats/Bmp.h"
-#include "generation/FastRender.h"
+#include "reference/FastRender.h"
 #include "generation/StreamRender.h"
 #include "generation/Subdivide.h"
 

@@ -6,9 +6,19 @@
 
 #include <new>
 
+#include <sys/stat.h>
+
 namespace tesvel::cli {
 
 namespace {
+
+// Whether the output is a file written beside its place, which can start again from nothing, so
+// that the rows may be checked for black as they are written; a wrong guess costs only speed.
+bool startsAgain(const std::string& output) {
+    struct stat status {};
+    return !namedDescriptor(output) &&
+           (::stat(output.c_str(), &status) != 0 || S_ISREG(status.st_mode));
+}
 
 std::optional<Failure> make(const Options& options, const formats::ImageFile& file,
                             const SeedColors& seeds, const std::string& output, int threads,
@@ -19,7 +29,8 @@ std::optional<Failure> make(const Options& options, const formats::ImageFile& fi
     // which is then below 1. The image source reports from one thread at a time, in order.
     double reached = 0;
     double stageFrom = 0;
-    const Rows rows(
+    bool writing = false;  // the bar shows the writing
+    Rows rows(
         options, seeds, threads,
         [&](double fraction) {
             reached = fraction;
@@ -31,17 +42,27 @@ std::optional<Failure> make(const Options& options, const formats::ImageFile& fi
         [&](ImageSource::Stage stage) {
             stageFrom = reached;
             if (bar != nullptr) {
+                if (writing) {
+                    bar->stop();  // where the writing found black
+                    writing = false;
+                }
                 bar->start(stage == ImageSource::Stage::Checking ? "checking" : "rendering", Steps);
             }
+        },
+        startsAgain(output) ? ImageSource::Check::InRows : ImageSource::Check::First);
+    const auto failed = writeImage(
+        file, rows, output, threads,
+        [&] {
+            if (bar != nullptr) {
+                bar->start(rows.streams() ? "rendering" : "writing", options.height);
+                writing = true;
+            }
+        },
+        [&](int done) {
+            if (bar != nullptr) {
+                bar->update(done);
+            }
         });
-    if (bar != nullptr) {
-        bar->start(rows.streams() ? "rendering" : "writing", options.height);
-    }
-    const auto failed = writeImage(file, rows.source(), output, threads, [&](int done) {
-        if (bar != nullptr) {
-            bar->update(done);
-        }
-    });
     if (failed) {
         if (bar != nullptr) {
             bar->stop();

@@ -36,17 +36,34 @@ bool sharesStandardError(const std::string& output) {
            !S_ISCHR(image.st_mode);
 }
 
-std::optional<std::string> writeImage(const formats::ImageFile& file,
-                                      const formats::BandSource& source, const std::string& output,
-                                      int threads, const formats::RowsWritten& onRows) {
-    const fileio::Producer produce = [&](const fileio::PieceWriter& write) {
-        return formats::writeImage(file, source, write, threads, onRows);
+std::optional<std::string> writeImage(const formats::ImageFile& file, Rows& rows,
+                                      const std::string& output, int threads,
+                                      const std::function<void()>& onStart,
+                                      const formats::RowsWritten& onRows) {
+    const auto write = [&](const fileio::PieceWriter& sink) {
+        onStart();
+        return formats::writeImage(file, rows.source(), sink, threads, onRows);
+    };
+    const fileio::RewindingProducer produce = [&](const fileio::PieceWriter& sink,
+                                                  const fileio::Rewind& rewind) {
+        if (rows.checksRows() && rewind) {
+            try {
+                return write(sink);
+            } catch (const ImageSource::BlackAppears&) {
+            }
+            if (!rewind()) {
+                return false;
+            }
+        }
+        rows.makeExact();
+        return write(sink);
     };
     const std::optional<int> fd = namedDescriptor(output);
     // A FIFO without a reader is refused rather than waited for, which could be for ever.
     const fileio::WriteResult result =
-        fd ? fileio::writeTo(*fd, produce)
-           : fileio::writeFile(output, produce, fileio::FifoWithoutReader::Refuse);
+        fd ? fileio::writeTo(*fd,
+                             [&](const fileio::PieceWriter& sink) { return produce(sink, {}); })
+           : fileio::writeRewinding(output, produce, fileio::FifoWithoutReader::Refuse);
     if (result.ok()) {
         return std::nullopt;
     }

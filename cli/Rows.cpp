@@ -6,13 +6,13 @@ namespace tesvel::cli {
 
 Rows::Rows(const Options& options, const SeedColors& seeds, int threads,
            const std::function<void(double)>& onPrepare,
-           const std::function<void(ImageSource::Stage)>& onStage) {
+           const std::function<void(ImageSource::Stage)>& onStage, ImageSource::Check check) {
     if (options.tileable) {
         tile_.emplace(options.width, options.height, seeds, threads, std::stop_token{}, onPrepare,
                       onStage);
     } else {
         image_.emplace(options.width, options.height, seeds, threads, std::stop_token{}, onPrepare,
-                       onStage);
+                       onStage, check);
     }
 }
 
@@ -22,6 +22,14 @@ bool Rows::mayHoldRaster(const Options& options, const SeedColors& seeds) {
 }
 
 bool Rows::streams() const { return tile_ ? tile_->streams() : image_->streams(); }
+
+bool Rows::checksRows() const { return image_ && image_->checksRows(); }
+
+void Rows::makeExact() {
+    if (image_) {
+        image_->makeExact();
+    }
+}
 
 formats::BandSource Rows::source() const {
     return [this](int first, int count, std::span<ColorValue> out) {

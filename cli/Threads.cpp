@@ -97,8 +97,12 @@ std::optional<std::uint64_t> spareAddressSpace() {
 }
 
 ThreadPlan planThreads(int wanted, const Job& job, std::optional<std::uint64_t> spare) {
-    const int useful =
-        static_cast<std::int64_t>(job.width) * job.height < SmallPixels ? 1 : std::max(1, wanted);
+    // A band of rows is made and encoded by one thread: more threads than bands would only be
+    // started, and fault in their first pages, for nothing.
+    const int bands = (job.height - 1) / bandRows(job.width) + 1;
+    const int useful = static_cast<std::int64_t>(job.width) * job.height < SmallPixels
+                           ? 1
+                           : std::clamp(wanted, 1, bands);
     if (!spare) {
         return {useful, true};
     }

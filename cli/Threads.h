@@ -26,7 +26,8 @@ struct ThreadPlan {
 // Stack reserved for each worker thread: the renderers and encoders keep their data on the heap.
 inline constexpr std::uint64_t WorkerStack = std::uint64_t{1} << 20;
 
-// The threads the job gets: as many as wanted, but one for images under a mebipixel, and under
+// The threads the job gets: as many as wanted, but one for images under a mebipixel, no more than
+// the image has bands of rows (bandRows), and under
 // an address-space limit only as many as leave room for the image's own memory, each worker
 // costing its stack and its share of oneTBB's and the C library's bookkeeping. The image's
 // memory is what streaming takes, and the whole raster too where black may appear and the

@@ -172,6 +172,12 @@ public:
         return written;
     }
 
+    // Drops what was written and gathered, so that the file starts again from nothing.
+    bool rewind() {
+        block_.clear();
+        return check(::ftruncate(fd_, 0) == 0 && ::lseek(fd_, 0, SEEK_SET) == 0);
+    }
+
     int error() const { return error_; }
 
 private:
@@ -191,15 +197,21 @@ private:
 
 WriteResult failure(WriteResult::Status status, int error = errno) { return {status, error, {}}; }
 
-// Runs the producer into the descriptor. The writer keeps the error of a failed write, whichever
-// thread made it; a producer that gives up without one was cancelled.
-WriteResult produceInto(int fd, const Producer& produce, const std::stop_token& stop = {},
-                        int stopEvent = -1) {
+RewindingProducer withoutRewind(const Producer& produce) {
+    return [&produce](const PieceWriter& write, const Rewind&) { return produce(write); };
+}
+
+// Runs the producer into the descriptor, which it may rewind where `rewinds`. The writer keeps
+// the error of a failed write, whichever thread made it; a producer that gives up without one
+// was cancelled.
+WriteResult produceInto(int fd, const RewindingProducer& produce, bool rewinds,
+                        const std::stop_token& stop = {}, int stopEvent = -1) {
     BlockWriter writer(fd, stop, stopEvent);
     const PieceWriter put = [&writer](std::span<const std::uint8_t> piece) {
         return writer.put(piece);
     };
-    if (!produce(put) || !writer.flush()) {
+    const Rewind rewind = rewinds ? Rewind([&writer] { return writer.rewind(); }) : Rewind();
+    if (!produce(put, rewind) || !writer.flush()) {
         return failure(WriteResult::WriteFailed, writer.error() != 0 ? writer.error() : ECANCELED);
     }
     return {};
@@ -234,7 +246,7 @@ int openToWrite(int opened, bool fifo, FifoWithoutReader withoutReader, int stop
 
 // A FIFO, a device or a folder, opened as `opened` (O_PATH): written in place, never replaced.
 // The writes do not block, so that a stop ends the wait for a slow reader.
-WriteResult writeInPlace(int opened, const struct stat& status, const Producer& produce,
+WriteResult writeInPlace(int opened, const struct stat& status, const RewindingProducer& produce,
                          FifoWithoutReader fifo, const std::stop_token& stop) {
     const StopEvent event(stop);
     if (stop.stop_possible() && event.get() < 0) {
@@ -244,7 +256,8 @@ WriteResult writeInPlace(int opened, const struct stat& status, const Producer& 
     if (!file.valid()) {
         return failure(WriteResult::CannotCreate);
     }
-    if (WriteResult result = produceInto(file.get(), produce, stop, event.get()); !result.ok()) {
+    if (WriteResult result = produceInto(file.get(), produce, false, stop, event.get());
+        !result.ok()) {
         return result;
     }
     return file.close() ? WriteResult{} : failure(WriteResult::WriteFailed);
@@ -417,8 +430,8 @@ WriteResult folderRefused(const Place& place) {
 
 // A regular file or none: written beside, then renamed into place. A folder that refuses the
 // new file, or its rename over a file this user may write, is what stands in the way.
-WriteResult replace(const Place& place, const Producer& produce, const std::stop_token& stop,
-                    const Sync& sync) {
+WriteResult replace(const Place& place, const RewindingProducer& produce,
+                    const std::stop_token& stop, const Sync& sync) {
     const bool old = place.file.valid();
     if (old && !mayWrite(place.file.get())) {
         return failure(WriteResult::CannotCreate);
@@ -431,7 +444,7 @@ WriteResult replace(const Place& place, const Producer& produce, const std::stop
         return refused ? folderRefused(place) : failure(WriteResult::CannotCreate);
     }
     TemporaryName temporary(place.folder.get(), std::move(name));
-    if (WriteResult result = produceInto(file.get(), produce, stop); !result.ok()) {
+    if (WriteResult result = produceInto(file.get(), produce, true, stop); !result.ok()) {
         return result;
     }
     if (old) {
@@ -454,7 +467,7 @@ WriteResult replace(const Place& place, const Producer& produce, const std::stop
     return {};
 }
 
-WriteResult write(const Path& path, const Producer& produce, FifoWithoutReader fifo,
+WriteResult write(const Path& path, const RewindingProducer& produce, FifoWithoutReader fifo,
                   const std::stop_token& stop, const WriteSeams& seams) {
     // What the kernel opens by the path and is no regular file is written there: the system's
     // links to open descriptors, such as /dev/stdout, lead to a pipe or a terminal that has no
@@ -495,11 +508,21 @@ std::string WriteResult::reason(const std::function<std::string(std::string_view
 
 WriteResult writeFile(const Path& path, const Producer& produce, FifoWithoutReader fifo,
                       std::stop_token stop) {
-    return write(path, produce, fifo, stop, {});
+    return write(path, withoutRewind(produce), fifo, stop, {});
 }
 
 WriteResult writeFile(const Path& path, const Producer& produce, FifoWithoutReader fifo,
                       const WriteSeams& seams) {
+    return write(path, withoutRewind(produce), fifo, {}, seams);
+}
+
+WriteResult writeRewinding(const Path& path, const RewindingProducer& produce,
+                           FifoWithoutReader fifo, std::stop_token stop) {
+    return write(path, produce, fifo, stop, {});
+}
+
+WriteResult writeRewinding(const Path& path, const RewindingProducer& produce,
+                           FifoWithoutReader fifo, const WriteSeams& seams) {
     return write(path, produce, fifo, {}, seams);
 }
 
@@ -509,6 +532,8 @@ WriteResult writeFile(const Path& path, std::span<const std::uint8_t> bytes,
         path, [bytes](const PieceWriter& write) { return write(bytes); }, fifo);
 }
 
-WriteResult writeTo(int fd, const Producer& produce) { return produceInto(fd, produce); }
+WriteResult writeTo(int fd, const Producer& produce) {
+    return produceInto(fd, withoutRewind(produce), false);
+}
 
 }  // namespace tesvel::fileio

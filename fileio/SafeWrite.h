@@ -37,6 +37,12 @@ using PieceWriter = std::function<bool(std::span<const std::uint8_t>)>;
 // Produces the whole content through the writer it is given; false to give up. Giving up
 // without a failed write ends the write as "Operation canceled" (ECANCELED).
 using Producer = std::function<bool(const PieceWriter&)>;
+// Drops everything written so far, so that the content starts again from nothing; false with
+// errno set if the system refuses.
+using Rewind = std::function<bool()>;
+// As Producer, also given a rewind where the content goes to a hidden file (see writeFile), and
+// an empty one where it goes out as it is written (a FIFO, a device, a descriptor).
+using RewindingProducer = std::function<bool(const PieceWriter&, const Rewind&)>;
 // Makes what was written to a descriptor durable, as fsync does; false with errno set if not.
 using Sync = std::function<bool(int fd)>;
 
@@ -84,6 +90,12 @@ WriteResult writeFile(const std::filesystem::path& path, std::span<const std::ui
 // As above, with the steps a test watches.
 WriteResult writeFile(const std::filesystem::path& path, const Producer& produce,
                       FifoWithoutReader fifo, const WriteSeams& seams);
+
+// As writeFile, for a producer that can use a rewind.
+WriteResult writeRewinding(const std::filesystem::path& path, const RewindingProducer& produce,
+                           FifoWithoutReader fifo, std::stop_token stop = {});
+WriteResult writeRewinding(const std::filesystem::path& path, const RewindingProducer& produce,
+                           FifoWithoutReader fifo, const WriteSeams& seams);
 
 // Writes to a descriptor that is already open, such as standard output, in large blocks.
 WriteResult writeTo(int fd, const Producer& produce);

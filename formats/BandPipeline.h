@@ -1,6 +1,7 @@
 #pragma once
 
 #include "formats/ImageWriter.h"
+#include "generation/LargePages.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -38,6 +39,22 @@ private:
 // memory stays bounded. Each has a slot of its own, a number below this, whose buffers are free
 // again once its band has reached the sink.
 std::size_t bandSlots(int threads, const BandLayout& layout) noexcept;
+
+// One buffer of `each` values for every slot, side by side in one block, on huge pages where the
+// block is large: every band in flight writes fresh memory once, and measured at 4096x4096 on 15
+// threads, faulting it in 4 KiB pages took a quarter of the process's time.
+template <typename T>
+class SlotBuffers {
+public:
+    SlotBuffers(std::size_t slots, std::size_t each)
+        : each_(each), block_(makeLargeBlock<T>(slots * each)) {}
+
+    std::span<T> operator[](std::size_t slot) const { return {block_.get() + slot * each_, each_}; }
+
+private:
+    std::size_t each_;
+    LargeBlock<T> block_;
+};
 
 struct BandSteps {
     int count;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 namespace tesvel::formats {
 
@@ -69,17 +70,20 @@ std::array<std::uint8_t, BmpHeaderSize> bmpHeader(int width, int height) {
     return header;
 }
 
-void encodeBmpBand(std::span<const ColorValue> pixels, int width, std::vector<std::uint8_t>& out) {
+std::size_t encodeBmpBand(std::span<const ColorValue> pixels, int width,
+                          std::span<std::uint8_t> out) {
     const auto columns = static_cast<std::size_t>(width);
     const std::size_t rows = pixels.size() / columns;
     const std::size_t rowBytes = bmpRowBytes(width);
     // One byte to spare: the last pixel of the last row is stored as a whole word.
-    out.resize(rowBytes * rows + 1);
+    if (out.size() <= rowBytes * rows) {
+        throw std::invalid_argument("no room for the band's rows");
+    }
     for (std::size_t row = 0; row < rows; ++row) {
         encodeRow(pixels.subspan((rows - 1 - row) * columns, columns),
                   {out.data() + row * rowBytes, rowBytes});
     }
-    out.pop_back();
+    return rowBytes * rows;
 }
 
 bool writeBmp(int width, int height, const BandSource& source, const ByteSink& sink, int threads,
@@ -88,21 +92,20 @@ bool writeBmp(int width, int height, const BandSource& source, const ByteSink& s
         return false;
     }
     const BandLayout layout(width, height, true);
-    struct Buffers {
-        std::vector<ColorValue> pixels;
-        std::vector<std::uint8_t> bytes;
-    };
-    std::vector<Buffers> slots(bandSlots(threads, layout));
+    const std::size_t slots = bandSlots(threads, layout);
+    const auto bandRows = static_cast<std::size_t>(std::min(layout.rowsPerBand(width), height));
+    const SlotBuffers<ColorValue> pixels(slots, bandRows * static_cast<std::size_t>(width));
+    // With a byte to spare (see encodeBmpBand).
+    const SlotBuffers<std::uint8_t> bytes(slots, bandRows * bmpRowBytes(width) + 1);
     int rowsWritten = 0;  // owned by the hand-off, which runs on one thread at a time
-    return runBands({layout.count(), slots.size(),
+    return runBands({layout.count(), slots,
                      [&](int index, std::size_t slot) -> std::span<const std::uint8_t> {
                          const BandRows rows = layout.band(index);
-                         Buffers& buffers = slots[slot];
-                         buffers.pixels.resize(static_cast<std::size_t>(rows.count) *
-                                               static_cast<std::size_t>(width));
-                         source(rows.first, rows.count, buffers.pixels);
-                         encodeBmpBand(buffers.pixels, width, buffers.bytes);
-                         return buffers.bytes;
+                         const std::span<ColorValue> band =
+                             pixels[slot].first(static_cast<std::size_t>(rows.count) *
+                                                static_cast<std::size_t>(width));
+                         source(rows.first, rows.count, band);
+                         return bytes[slot].first(encodeBmpBand(band, width, bytes[slot]));
                      },
                      [&](int index, std::size_t) {
                          rowsWritten += layout.band(index).count;

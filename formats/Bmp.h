@@ -32,8 +32,10 @@ static_assert(BmpHeaderSize + 3 * (Raster::MaxPixels + Raster::MaxSide) <= UINT3
 std::array<std::uint8_t, BmpHeaderSize> bmpHeader(int width, int height);
 
 // A band of rows, given top-down, as the file holds them: bottom row first, each row blue,
-// green and red, padded to whole words. Replaces out.
-void encodeBmpBand(std::span<const ColorValue> pixels, int width, std::vector<std::uint8_t>& out);
+// green and red, padded to whole words. Writes them to the start of out, which needs a byte to
+// spare after them, and returns their length.
+std::size_t encodeBmpBand(std::span<const ColorValue> pixels, int width,
+                          std::span<std::uint8_t> out);
 
 // The headers, then bands of rows from the bottom up, made and encoded side by side on up to
 // `threads` threads (see writeImage).

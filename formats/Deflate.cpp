@@ -1,8 +1,13 @@
 #include "formats/Deflate.h"
 
+#include "formats/DeflateBlocks.h"
+
+#include <isa-l/igzip_lib.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -10,7 +15,28 @@ namespace tesvel::formats {
 
 namespace {
 
-int level(Compression compression) { return compression == Compression::Fast ? 5 : 9; }
+// ISA-L returns with the upper halves of the vector registers in use, which made zlib's SSE code
+// that follows run 1.7 times as long on this thread (measured at 4096x4096) until they are
+// cleared.
+void cleanUpperVectors() {
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx")) {
+        asm volatile("vzeroupper" ::: "memory");
+    }
+#endif
+}
+
+// zlib's level for Small.
+constexpr int SmallLevel = 9;
+
+// libdeflate's level for Fast: measured on the filtered rows of the checked, no-zero and
+// randomwp images at 1920x1080 and 4096x4096, 3 to 10 % smaller than zlib's level 5, which Fast
+// was, in about half its time. Its level 12 is not always smaller than zlib's 9, so Small stays.
+constexpr int FastLevel = 6;
+
+// ISA-L's level 1: 467 KB in 9.5 ms against zlib level 6's 210 KB in 270 ms, on the filtered
+// rows of a 4096x4096 image on one thread.
+constexpr int FastestLevel = 1;
 
 // Room for more deflated bytes after the `used` ones: these filtered rows rarely deflate to more
 // than a sixteenth, and the room grows by half when they do.
@@ -20,13 +46,90 @@ std::span<std::uint8_t> moreRoom(std::vector<std::uint8_t>& out, std::size_t use
     return std::span(out).subspan(used);
 }
 
+struct FreeCompressor {
+    void operator()(libdeflate_compressor* compressor) const {
+        libdeflate_free_compressor(compressor);
+    }
+};
+
+// As deflatePiece, with libdeflate, which deflates whole buffers only: each piece is a whole
+// stream, made into one that another can follow.
+void deflatePieceFast(std::span<const std::uint8_t> piece, bool last,
+                      std::vector<std::uint8_t>& out) {
+    // One compressor and one buffer for each thread, made on its first piece.
+    thread_local const std::unique_ptr<libdeflate_compressor, FreeCompressor> compressor(
+        libdeflate_alloc_compressor(FastLevel));
+    thread_local std::unique_ptr<std::uint8_t[]> room;
+    thread_local std::size_t roomSize = 0;
+    if (!compressor) {
+        throw std::bad_alloc();
+    }
+    const std::size_t bound = libdeflate_deflate_compress_bound(compressor.get(), piece.size());
+    if (bound > roomSize) {
+        room = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
+        roomSize = bound;
+    }
+    const std::size_t size = libdeflate_deflate_compress(compressor.get(), piece.data(),
+                                                         piece.size(), room.get(), roomSize);
+    if (size == 0) {
+        throw std::logic_error("libdeflate found no room within its own bound");
+    }
+    const std::size_t from = out.size();
+    out.insert(out.end(), room.get(), room.get() + size);
+    if (!last) {
+        endWithSyncFlush(out, from);
+    }
+}
+
+// As deflatePiece, with ISA-L's igzip.
+void deflatePieceFastest(std::span<const std::uint8_t> piece, bool last,
+                         std::vector<std::uint8_t>& out) {
+    // The stream holds its window and hash table, too large for a worker's small stack.
+    const auto stream = std::make_unique<isal_zstream>();
+    isal_deflate_init(stream.get());  // raw deflate, as for zlib above
+    std::vector<std::uint8_t> levelBuffer(ISAL_DEF_LVL1_DEFAULT);
+    stream->level = FastestLevel;
+    stream->level_buf = levelBuffer.data();
+    stream->level_buf_size = static_cast<std::uint32_t>(levelBuffer.size());
+    stream->flush = last ? NO_FLUSH : SYNC_FLUSH;
+    stream->end_of_stream = last ? 1 : 0;
+    stream->next_in = const_cast<std::uint8_t*>(piece.data());  // igzip only reads it
+    stream->avail_in = static_cast<std::uint32_t>(piece.size());
+    std::size_t used = out.size();
+    // As for zlib: a flush is complete once a call leaves room in the output, the last piece
+    // once the stream has ended.
+    bool done = false;
+    while (!done) {
+        const std::span<std::uint8_t> room = moreRoom(out, used, piece.size());
+        stream->next_out = room.data();
+        stream->avail_out = static_cast<std::uint32_t>(room.size());
+        const int status = isal_deflate(stream.get());
+        cleanUpperVectors();
+        if (status != COMP_OK) {
+            throw std::logic_error("igzip refused the PNG encoder's stream");
+        }
+        used = out.size() - stream->avail_out;
+        done = last ? stream->internal_state.state == ZSTATE_END
+                    : stream->avail_in == 0 && stream->avail_out > 0;
+    }
+    out.resize(used);
+}
+
 }  // namespace
 
 void deflatePiece(Compression compression, std::span<const std::uint8_t> piece, bool last,
                   std::vector<std::uint8_t>& out) {
+    if (compression == Compression::Fastest) {
+        deflatePieceFastest(piece, last, out);
+        return;
+    }
+    if (compression == Compression::Fast) {
+        deflatePieceFast(piece, last, out);
+        return;
+    }
     z_stream stream{};
     // Raw deflate: the zlib header and the Adler-32 are written once for the whole stream.
-    if (deflateInit2(&stream, level(compression), Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    if (deflateInit2(&stream, SmallLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
         throw std::bad_alloc();
     }
     struct End {
@@ -53,17 +156,27 @@ void deflatePiece(Compression compression, std::span<const std::uint8_t> piece, 
 }
 
 std::array<std::uint8_t, 2> zlibHeader(Compression compression) {
-    // Deflate with a 32 KiB window, then the level field as zlib sets it from the level used
-    // (0 below 2, 1 up to 5, 2 for 6, 3 above) and check bits that make the pair, read as a
-    // big-endian number, a multiple of 31.
-    const int used = level(compression);
-    const unsigned field = used < 2 ? 0 : used < 6 ? 1 : used == 6 ? 2 : 3;
-    const unsigned header = 0x7800U | field << 6;
-    const unsigned checked = header + 31 - header % 31;
-    return {static_cast<std::uint8_t>(checked >> 8), static_cast<std::uint8_t>(checked)};
+    // Deflate with a 32 KiB window, then the level field (0 for the fastest, 2 for zlib's
+    // default of 6, 3 for 7 to 9) and check bits that make the pair, read as a big-endian
+    // number, a multiple of 31.
+    switch (compression) {
+        case Compression::Fast:
+            return {0x78, 0x9C};
+        case Compression::Small:
+            return {0x78, 0xDA};
+        case Compression::Fastest:
+            break;
+    }
+    return {0x78, 0x01};
 }
 
 std::uint32_t adler32(std::span<const std::uint8_t> bytes) {
+    const std::uint32_t sum = isal_adler32(1, bytes.data(), bytes.size());
+    cleanUpperVectors();
+    return sum;
+}
+
+std::uint32_t scalarAdler32(std::span<const std::uint8_t> bytes) {
     return static_cast<std::uint32_t>(adler32_z(1, bytes.data(), bytes.size()));
 }
 

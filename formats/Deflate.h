@@ -14,18 +14,21 @@ namespace tesvel::formats {
 // side: a raw deflate stream that ends on a byte boundary with a sync flush, so that the next
 // piece follows it, or, for the last piece, ends the stream.
 //
-// Measured on the Paeth-filtered rows of preset images from 600x300 to 4096x4096: Fast is
-// zlib's level 5, at most 0.77 times the size of libpng's files with the Up filter at level 3,
-// and as quick as level 4. ISA-L's igzip at level 1 was ten times as quick, but up to 1.37
-// times that size. Small is level 9, 0.79 to 0.90 times the size of libpng's files with its
-// defaults, in about twice Fast's time.
+// Fast is libdeflate's level 6, smaller than zlib's level 5 (which was at most 0.77 times the
+// size of libpng's files with the Up filter at level 3) in about half its time. Small is zlib's
+// level 9, 0.79 to 0.90 times the size of libpng's files with its defaults. Fastest is ISA-L's
+// igzip at its level 1, several times as quick as Fast, for files up to about twice its size.
 void deflatePiece(Compression compression, std::span<const std::uint8_t> piece, bool last,
                   std::vector<std::uint8_t>& out);
 
 // The two bytes that begin the zlib stream, naming its level as zlib does.
 std::array<std::uint8_t, 2> zlibHeader(Compression compression);
 
+// The Adler-32 of the bytes, in the vector instructions of this processor, chosen at run time by
+// ISA-L: zlib's is a byte at a time, 5 % of a PNG's time on one thread at 4096x4096.
 std::uint32_t adler32(std::span<const std::uint8_t> bytes);
+// The same, zlib's, a byte at a time: what the tests hold the other to.
+std::uint32_t scalarAdler32(std::span<const std::uint8_t> bytes);
 // The Adler-32 of two pieces one after the other, from theirs and the second one's length.
 std::uint32_t adler32Combine(std::uint32_t first, std::uint32_t second, std::size_t secondLength);
 // The CRC-32 of the bytes.

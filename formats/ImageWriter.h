@@ -11,7 +11,9 @@
 namespace tesvel::formats {
 
 enum class Format { Bmp, Png };
-enum class Compression { Fast, Small };  // PNG only; Fast is the default
+// PNG only; Fast is the default. Fastest is for those who ask for it: several times as quick as
+// Fast, for files up to about twice its size.
+enum class Compression { Fast, Small, Fastest };
 
 // The file to write: the image's size, its format and, for a PNG, how hard it is deflated.
 struct ImageFile {

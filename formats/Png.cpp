@@ -4,6 +4,7 @@
 #include "formats/Deflate.h"
 #include "formats/PngFilter.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -67,11 +68,10 @@ std::vector<std::uint8_t> pngTrailer(std::uint32_t adler) {
 }
 
 struct Buffers {
-    std::vector<ColorValue> pixels;  // the band's rows, after the row above it but for the top band
-    std::vector<std::uint8_t> filtered;
     std::vector<std::uint8_t> lanes;
     std::vector<std::uint8_t> chunk;
-    std::uint32_t adler = 1;  // of filtered
+    std::size_t filtered = 0;  // bytes of filtered rows
+    std::uint32_t adler = 1;   // of them
 };
 
 }  // namespace
@@ -84,6 +84,14 @@ bool writePng(const ImageFile& file, const BandSource& source, const ByteSink& s
     const int width = file.width;
     const BandLayout layout(width, file.height, false);
     std::vector<Buffers> slots(bandSlots(threads, layout));
+    // Each slot's band, after the row above it but for the top band, and its filtered rows with a
+    // byte to spare.
+    const auto bandRows =
+        static_cast<std::size_t>(std::min(layout.rowsPerBand(width), file.height));
+    const SlotBuffers<ColorValue> pixels(slots.size(),
+                                         (bandRows + 1) * static_cast<std::size_t>(width));
+    const SlotBuffers<std::uint8_t> filtered(slots.size(),
+                                             bandRows * pngFilteredRowBytes(width) + 1);
     // Owned by the hand-off, which runs on one thread at a time.
     std::uint32_t adler = 1;
     int rowsWritten = 0;
@@ -96,20 +104,21 @@ bool writePng(const ImageFile& file, const BandSource& source, const ByteSink& s
              // that row again: measured at 4096 wide, filtering a band's first row with Sub
              // instead would cost about 3 % of the file.
              const int above = rows.first > 0 ? 1 : 0;
-             buffers.pixels.resize(static_cast<std::size_t>(rows.count + above) *
-                                   static_cast<std::size_t>(width));
-             source(rows.first - above, rows.count + above, buffers.pixels);
-             paethFilterBand(buffers.pixels, width, above == 1, buffers.filtered, buffers.lanes);
-             buffers.adler = adler32(buffers.filtered);
+             const std::span<ColorValue> band = pixels[slot].first(
+                 static_cast<std::size_t>(rows.count + above) * static_cast<std::size_t>(width));
+             source(rows.first - above, rows.count + above, band);
+             buffers.filtered =
+                 paethFilterBand(band, width, above == 1, filtered[slot], buffers.lanes);
+             const std::span<const std::uint8_t> bytes = filtered[slot].first(buffers.filtered);
+             buffers.adler = adler32(bytes);
              buffers.chunk.clear();
              const std::size_t start = beginChunk(buffers.chunk, "IDAT");
-             deflatePiece(file.compression, buffers.filtered, index == layout.count() - 1,
-                          buffers.chunk);
+             deflatePiece(file.compression, bytes, index == layout.count() - 1, buffers.chunk);
              endChunk(buffers.chunk, start);
              return buffers.chunk;
          },
          [&](int index, std::size_t slot) {
-             adler = adler32Combine(adler, slots[slot].adler, slots[slot].filtered.size());
+             adler = adler32Combine(adler, slots[slot].adler, slots[slot].filtered);
              rowsWritten += layout.band(index).count;
              if (onRows) {
                  onRows(rowsWritten);

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstring>
+#include <stdexcept>
 
 namespace tesvel::formats {
 
@@ -59,13 +60,15 @@ TESVEL_VECTOR_CLONES void packLanes(const std::uint8_t* __restrict lanes,
 
 }  // namespace
 
-void paethFilterBand(std::span<const ColorValue> pixels, int width, bool rowAbove,
-                     std::vector<std::uint8_t>& out, std::vector<std::uint8_t>& work) {
+std::size_t paethFilterBand(std::span<const ColorValue> pixels, int width, bool rowAbove,
+                            std::span<std::uint8_t> out, std::vector<std::uint8_t>& work) {
     const auto columns = static_cast<std::size_t>(width);
     const std::size_t first = rowAbove ? 1 : 0;
     const std::size_t rows = pixels.size() / columns - first;
     const std::size_t rowBytes = pngFilteredRowBytes(width);
-    out.resize(rows * rowBytes + 1);
+    if (out.size() <= rows * rowBytes) {
+        throw std::invalid_argument("no room for the filtered rows");
+    }
     work.resize(4 * columns);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(pixels.data());
     for (std::size_t row = 0; row < rows; ++row) {
@@ -74,7 +77,7 @@ void paethFilterBand(std::span<const ColorValue> pixels, int width, bool rowAbov
         paethLanes(current, above, work.data(), 4 * columns);
         packLanes(work.data(), out.data() + row * rowBytes, columns);
     }
-    out.pop_back();
+    return rows * rowBytes;
 }
 
 }  // namespace tesvel::formats

@@ -17,8 +17,9 @@ constexpr std::size_t pngFilteredRowBytes(int width) {
 // The filtered rows of a band, given top-down as `pixels`, whose first row is the one above the
 // band where `rowAbove`, only looked at. Every row has the Paeth filter, which measured smaller
 // than Up, Sub and the adaptive choice of libpng once deflated (the top row of the image has
-// none above, where Paeth is Sub). `work` holds one row's lanes. Replaces out.
-void paethFilterBand(std::span<const ColorValue> pixels, int width, bool rowAbove,
-                     std::vector<std::uint8_t>& out, std::vector<std::uint8_t>& work);
+// none above, where Paeth is Sub). `work` holds one row's lanes. Writes them to the start of out,
+// which needs a byte to spare after them, and returns their length.
+std::size_t paethFilterBand(std::span<const ColorValue> pixels, int width, bool rowAbove,
+                            std::span<std::uint8_t> out, std::vector<std::uint8_t>& work);
 
 }  // namespace tesvel::formats

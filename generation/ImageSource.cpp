@@ -3,6 +3,7 @@
 #include "generation/Arena.h"
 #include "generation/RowMaker.h"
 #include "generation/Subdivide.h"
+#include "generation/VectorClones.h"
 
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/enumerable_thread_specific.h>
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tesvel {
@@ -59,6 +61,25 @@ private:
     double reached_ = 0;  // guarded by mutex_
 };
 
+// Whether any pixel is black, a block at a time: the least of a block is a reduction that
+// vectorises, where a search for the first black pixel does not.
+TESVEL_VECTOR_CLONES bool holdsBlack(std::span<const ColorValue> pixels) {
+    static_assert(Black == 0, "black must be the least value for the least to find it");
+    constexpr std::size_t Block = 256;
+    const ColorValue* block = pixels.data();
+    std::size_t left = pixels.size();
+    for (; left >= Block; left -= Block, block += Block) {
+        ColorValue least = ~ColorValue{0};
+        for (std::size_t i = 0; i < Block; ++i) {
+            least = std::min(least, block[i]);
+        }
+        if (least == Black) {
+            return true;
+        }
+    }
+    return std::find(block, block + left, Black) != block + left;
+}
+
 // Renders every band once, side by side, looking for black; stops at the first black band.
 bool blackAppears(const RowStreamer& streamer, int threads, const std::stop_token& stop,
                   Progress& progress) {
@@ -88,7 +109,7 @@ bool blackAppears(const RowStreamer& streamer, int threads, const std::stop_toke
             rows.resize(static_cast<std::size_t>(count) *
                         static_cast<std::size_t>(streamer.width()));
             streamer.renderRows(first, count, rows);
-            if (std::find(rows.begin(), rows.end(), Black) != rows.end()) {
+            if (holdsBlack(rows)) {
                 // Not counted, so that the raster's render always has some of the way left.
                 black.store(true, std::memory_order_relaxed);
                 return;
@@ -126,27 +147,52 @@ void renderRaster(Raster& raster, const SeedColors& seeds, const std::stop_token
 
 ImageSource::ImageSource(int width, int height, const SeedColors& seeds, int threads,
                          std::stop_token stop, const std::function<void(double)>& onPrepare,
-                         const std::function<void(Stage)>& onStage)
-    : width_(width), height_(height), streamer_(std::in_place, width, height, seeds) {
-    Progress progress(onPrepare, onStage);
+                         const std::function<void(Stage)>& onStage, Check check)
+    : width_(width),
+      height_(height),
+      seeds_(seeds),
+      threads_(std::max(threads, 1)),
+      stop_(std::move(stop)),
+      onPrepare_(onPrepare),
+      onStage_(onStage),
+      streamer_(std::in_place, width, height, seeds) {
     const std::array<ColorValue, 9> points = startingPoints(seeds, width, height);
     const bool seedBlack = std::find(points.begin(), points.end(), Black) != points.end();
-    if (seedBlack || (!noMeanCanBeBlack(points) &&
-                      blackAppears(*streamer_, std::max(threads, 1), stop, progress))) {
+    const bool meanMayBeBlack = !noMeanCanBeBlack(points);
+    if (!seedBlack && meanMayBeBlack && check == Check::InRows &&
+        Raster::isValidSize(width, height)) {
+        checkRows_ = true;
+        return;
+    }
+    prepare(seedBlack, meanMayBeBlack);
+}
+
+void ImageSource::prepare(bool black, bool check) {
+    Progress progress(onPrepare_, onStage_);
+    if (black || (check && blackAppears(*streamer_, threads_, stop_, progress))) {
         // Black takes part: the order of the writes matters, so they go in the order of the
         // steps, on a whole raster.
         streamer_.reset();
-        if (!Raster::isValidSize(width, height)) {
+        if (!Raster::isValidSize(width_, height_)) {
             throw NeedsRaster(
                 "black appears in this image, so it must be held whole, and that "
                 "is possible only up to " +
                 std::to_string(Raster::MaxPixels) +
                 " pixels (1 GiB), such as 16384x16384 or 65535x4096");
         }
-        raster_.emplace(width, height);
-        renderRaster(*raster_, seeds, stop, progress);
+        raster_.emplace(width_, height_);
+        renderRaster(*raster_, seeds_, stop_, progress);
     }
     progress.at(1);
+}
+
+void ImageSource::makeExact() {
+    if (!checkRows_) {
+        return;
+    }
+    checkRows_ = false;
+    const bool black = blackFound_.load(std::memory_order_relaxed);
+    prepare(black, !black);
 }
 
 bool ImageSource::mayHoldRaster(int width, int height, const SeedColors& seeds) {
@@ -157,6 +203,12 @@ bool ImageSource::mayHoldRaster(int width, int height, const SeedColors& seeds) 
 void ImageSource::rows(int first, int count, std::span<ColorValue> out) const {
     if (streamer_) {
         streamer_->renderRows(first, count, out);
+        if (checkRows_ && holdsBlack(out.first(static_cast<std::size_t>(count) *
+                                               static_cast<std::size_t>(width_)))) {
+            blackFound_.store(true, std::memory_order_relaxed);
+            throw BlackAppears("black appears in rows " + std::to_string(first) + " to " +
+                               std::to_string(first + count - 1));
+        }
         return;
     }
     checkBand(first, count, width_, height_, out.size());

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <numeric>
 #include <optional>
@@ -63,7 +64,8 @@ TEST(ProgressBarTest, ALabelComesBeforeTheStage) {
               "\rimage 2 of 5: writing   [########################################] 100%\n");
 }
 
-// The stages tesvel-render names on its bars on a terminal, in order; nullopt without a terminal.
+// The stages tesvel-render names on its bars on a terminal, in order, one for each bar drawn;
+// nullopt without a terminal.
 std::optional<std::vector<std::string>> stagesShown(const std::vector<std::string>& arguments) {
     const test::TemporaryFolder folder("render-stages");
     const std::optional<test::ShownOnTerminal> run = test::runOnTerminal(folder.path(), arguments);
@@ -73,12 +75,13 @@ std::optional<std::vector<std::string>> stagesShown(const std::vector<std::strin
     const std::string& shown = run->shown;
     EXPECT_EQ(run->finished.exitCode, 0) << shown;
     std::vector<std::string> stages;
-    for (std::size_t at = shown.find('\r'); at != std::string::npos; at = shown.find('\r', at)) {
-        ++at;
-        const std::string stage = shown.substr(at, shown.find(' ', at) - at);
-        if (stages.empty() || stages.back() != stage) {
-            stages.push_back(stage);
+    for (std::size_t line = 0; line < shown.size();) {
+        const std::size_t end = std::min(shown.find('\n', line), shown.size());
+        const std::size_t at = shown.rfind('\r', end);
+        if (at != std::string::npos && at >= line) {
+            stages.push_back(shown.substr(at + 1, shown.find(' ', at) - at - 1));
         }
+        line = end + 1;
     }
     return stages;
 }
@@ -98,20 +101,26 @@ TEST(ProgressBarTest, TesvelRenderNamesTheStageItIsIn) {
         const char* what;
         std::vector<std::string> seeds;
         bool tile;
+        const char* output;
         std::vector<std::string> stages;
     };
     const std::vector<std::string> streamed{"rendering"};
     const std::vector<std::string> checkedThenStreamed{"checking", "rendering"};
     const std::vector<std::string> checkedThenRaster{"checking", "rendering", "writing"};
+    // A file beside its place is checked as it is written, and starts again where black appears.
+    const std::vector<std::string> startedAgain{"rendering", "rendering", "writing"};
     const std::vector<std::string> raster{"rendering", "writing"};
-    for (const Case& c : {Case{"bright", bright, false, streamed},
-                          Case{"checked", checked, false, checkedThenStreamed},
-                          Case{"checked, black found", darkening, false, checkedThenRaster},
-                          Case{"a black seed", blackCorners, false, raster},
-                          Case{"a bright tile", bright, true, streamed},
-                          Case{"a tile, black found", darkening, true, checkedThenRaster},
-                          Case{"a tile with a black seed", blackCorners, true, raster}}) {
-        std::vector<std::string> arguments{"-s", "2000x2000", "-o", "out.png"};
+    for (const Case& c :
+         {Case{"bright", bright, false, "out.png", streamed},
+          Case{"checked", checked, false, "out.png", streamed},
+          Case{"checked, black found", darkening, false, "out.png", startedAgain},
+          Case{"checked, to a device", checked, false, "/dev/null", checkedThenStreamed},
+          Case{"black found, to a device", darkening, false, "/dev/null", checkedThenRaster},
+          Case{"a black seed", blackCorners, false, "out.png", raster},
+          Case{"a bright tile", bright, true, "out.png", streamed},
+          Case{"a tile, black found", darkening, true, "out.png", checkedThenRaster},
+          Case{"a tile with a black seed", blackCorners, true, "out.png", raster}}) {
+        std::vector<std::string> arguments{"-s", "2000x2000", "--format", "png", "-o", c.output};
         if (c.tile) {
             arguments.emplace_back("--tileable");
         }

@@ -5,6 +5,7 @@
 #include "tests/support/BmpReader.h"
 #include "tests/support/FifoReader.h"
 #include "tests/support/Files.h"
+#include "tests/support/PngReader.h"
 
 #include <QImage>
 
@@ -167,7 +168,10 @@ TEST_F(RenderTest, EveryThreadCountGivesTheSameBytes) {
     const std::vector<std::vector<std::string>> images{
         {"--preset", "random4", "--seed", "3"}, {"--preset", "random9", "--seed", "3"}, Colours};
     const std::vector<std::vector<std::string>> files{
-        {"--format", "bmp"}, {"--format", "png"}, {"--format", "png", "--compression", "small"}};
+        {"--format", "bmp"},
+        {"--format", "png"},
+        {"--format", "png", "--compression", "small"},
+        {"--format", "png", "--compression", "fastest"}};
     for (const std::vector<std::string>& image : images) {
         for (const std::vector<std::string>& file : files) {
             const std::vector<std::string> arguments = with(with({"-s", "1601x1201"}, image), file);
@@ -177,6 +181,50 @@ TEST_F(RenderTest, EveryThreadCountGivesTheSameBytes) {
             const std::string what = image[0] + " " + image[1] + ", " + file.back();
             EXPECT_EQ(contentOf(path("six")), contentOf(path("one"))) << what;
             EXPECT_EQ(contentOf(path("all")), contentOf(path("one"))) << what;
+        }
+    }
+}
+
+TEST_F(RenderTest, AFileThatFindsBlackPartwayStartsAgainWithTheExactBytes) {
+    // Bright at the top, means that come out black at the bottom; and no black anywhere, though
+    // every channel is zero somewhere.
+    const std::vector<std::string> blackBelow{"ffffff", "ffffff", "ffffff", "ffffff", "ffffff",
+                                              "ffffff", "010000", "000100", "010000"};
+    const SeedColors blackBelowSeeds{White, White,        White,        White,       White,
+                                     White, rgb(1, 0, 0), rgb(0, 1, 0), rgb(1, 0, 0)};
+    struct Image {
+        const char* what;
+        std::vector<std::string> colours;
+        SeedColors seeds;
+    };
+    const std::vector<std::vector<std::string>> files{
+        {"--format", "bmp"},
+        {"--format", "png"},
+        {"--format", "png", "--compression", "small"},
+        {"--format", "png", "--compression", "fastest"}};
+    for (const Image& image : {Image{"black below", blackBelow, blackBelowSeeds},
+                               Image{"checked, no black", Colours, ColourSeeds}}) {
+        for (const std::vector<std::string>& file : files) {
+            const std::vector<std::string> arguments =
+                with(with({"-s", "1601x1201"}, image.colours), file);
+            // Standard output is checked for black before any row is written.
+            const Finished checkedFirst = render(with(arguments, {"-o", "-"}));
+            ASSERT_EQ(checkedFirst.exitCode, 0) << checkedFirst.error;
+            const std::optional<Raster> pixels =
+                file[1] == "bmp"
+                    ? decode(checkedFirst.out)
+                    : test::decodePng(
+                          {reinterpret_cast<const std::uint8_t*>(checkedFirst.out.data()),
+                           checkedFirst.out.size()});
+            ASSERT_TRUE(pixels.has_value());
+            ASSERT_EQ(*pixels, rendered(image.seeds, 1601, 1201)) << image.what << file.back();
+            for (const char* threads : {"--threads=1", "--threads=6", "--threads=15"}) {
+                const Finished run = render(with(arguments, {threads, "-o", "file"}));
+                ASSERT_EQ(run.exitCode, 0) << run.error;
+                EXPECT_EQ(run.error, "");
+                EXPECT_EQ(contentOf(path("file")), checkedFirst.out)
+                    << image.what << ", " << file.back() << ", " << threads;
+            }
         }
     }
 }

@@ -15,15 +15,19 @@ namespace {
 
 constexpr std::uint64_t MiB = std::uint64_t{1} << 20;
 
-TEST(ThreadsTest, ImagesUnderAMebipixelTakeOneThreadWhateverIsAsked) {
+TEST(ThreadsTest, ImagesUnderAMebipixelTakeOneThreadAndOthersNoMoreThanTheirBands) {
     struct Case {
         int wanted;
         Job job;
         int threads;
     };
-    for (const Case& c : {Case{16, {1024, 1023, false}, 1}, Case{1024, {1, 1'048'575, true}, 1},
-                          Case{16, {1024, 1024, false}, 16}, Case{1, {4096, 4096, false}, 1},
-                          Case{1024, {65535, 65535, true}, 1024}}) {
+    // Bands of 256 rows at 1024 wide, 136 at 1920, 64 at 4096 and 16 from 16384 on.
+    for (const Case& c :
+         {Case{16, {1024, 1023, false}, 1}, Case{1024, {1, 1'048'575, true}, 1},
+          Case{16, {1024, 1024, false}, 4}, Case{3, {1024, 1024, false}, 3},
+          Case{15, {1920, 1080, true}, 8}, Case{15, {1920, 1089, true}, 9},
+          Case{1, {4096, 4096, false}, 1}, Case{15, {4096, 4096, false}, 15},
+          Case{1024, {65535, 65535, true}, 1024}, Case{64, {65535, 16, false}, 1}}) {
         const ThreadPlan plan = planThreads(c.wanted, c.job, std::nullopt);
         EXPECT_EQ(plan.threads, c.threads) << c.job.width << "x" << c.job.height;
         EXPECT_TRUE(plan.fits);

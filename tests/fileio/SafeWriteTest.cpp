@@ -356,6 +356,34 @@ TEST_F(SafeWriteTest, AStopEndsTheWriteOfARegularFileAndKeepsTheOldOne) {
     EXPECT_EQ(names(), std::vector<std::string>{"old.bmp"});
 }
 
+TEST_F(SafeWriteTest, ARewindStartsTheHiddenFileAgainFromNothing) {
+    put(at("picture.png"), "the old picture");
+    // A large piece goes to the system at once and a small one waits in the block: both go.
+    const std::string large(100'000, 'l');
+    const WriteResult result = writeRewinding(
+        at("picture.png"),
+        [&](const PieceWriter& piece, const Rewind& rewind) {
+            EXPECT_TRUE(rewind);
+            return piece(bytesOf(large)) && piece(bytesOf("small")) && rewind() &&
+                   piece(bytesOf("new"));
+        },
+        FifoWithoutReader::Refuse);
+    ASSERT_TRUE(result.ok()) << result.reason();
+    EXPECT_EQ(contentOf(at("picture.png")), "new");
+    EXPECT_EQ(names(), std::vector<std::string>{"picture.png"});
+}
+
+TEST_F(SafeWriteTest, WhatIsWrittenInPlaceHasNoRewind) {
+    const WriteResult result = writeRewinding(
+        "/dev/null",
+        [](const PieceWriter& piece, const Rewind& rewind) {
+            EXPECT_FALSE(rewind);
+            return piece(bytesOf("gone"));
+        },
+        FifoWithoutReader::Refuse);
+    EXPECT_TRUE(result.ok()) << result.reason();
+}
+
 TEST_F(SafeWriteTest, AFullDeviceReportsNoSpace) {
     const WriteResult result = write("/dev/full", "anything");
     EXPECT_EQ(result.status, WriteResult::WriteFailed);

@@ -1,12 +1,15 @@
 #include "formats/BandPipeline.h"
+#include "formats/Deflate.h"
 #include "formats/ImageWriter.h"
 #include "tests/formats/Pattern.h"
 #include "tests/support/PngReader.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <array>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,12 +21,115 @@ using test::patterned;
 using test::writeAll;
 
 std::string name(Compression compression) {
-    return compression == Compression::Fast ? "fast" : "small";
+    return compression == Compression::Fast    ? "fast"
+           : compression == Compression::Small ? "small"
+                                               : "fastest";
 }
 
 // Large enough for several bands of rows; the last one shorter.
 constexpr int WideWidth = 1001;
 const int SeveralBands = 2 * BandLayout::rowsPerBand(WideWidth) + 7;
+
+// The bytes of one raw deflate stream made of the pieces, inflated by zlib.
+std::vector<std::uint8_t> inflated(std::span<const std::uint8_t> stream) {
+    z_stream z{};
+    EXPECT_EQ(inflateInit2(&z, -15), Z_OK);
+    std::vector<std::uint8_t> out(64 << 20);
+    z.next_in = const_cast<Bytef*>(stream.data());
+    z.avail_in = static_cast<uInt>(stream.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    const int status = inflate(&z, Z_FINISH);
+    EXPECT_EQ(status, Z_STREAM_END) << "the stream ends where its last piece does";
+    EXPECT_EQ(z.avail_in, 0U) << "nothing after the end";
+    out.erase(out.begin() + static_cast<std::ptrdiff_t>(z.total_out), out.end());
+    inflateEnd(&z);
+    return out;
+}
+
+TEST(DeflateTest, PiecesMadeApartJoinIntoOneStreamAtEveryLevel) {
+    std::mt19937 engine(19);
+    // Stored blocks for noise, fixed codes for a byte or two, dynamic ones for the rest, and
+    // pieces long enough for several blocks each.
+    const auto noise = [&](std::size_t n) {
+        std::vector<std::uint8_t> bytes(n);
+        for (std::uint8_t& b : bytes) {
+            b = static_cast<std::uint8_t>(engine());
+        }
+        return bytes;
+    };
+    const auto runs = [&](std::size_t n) {
+        std::vector<std::uint8_t> bytes(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            bytes[i] = static_cast<std::uint8_t>((i / 700) % 5 + (engine() % 16 == 0 ? 1 : 0));
+        }
+        return bytes;
+    };
+    // Literals from the fixed code's 9-bit part, which libdeflate gives a fixed block.
+    std::vector<std::uint8_t> high;
+    for (int i = 0; i < 200; ++i) {
+        high.push_back(static_cast<std::uint8_t>(150 + i % 7 * 10));
+    }
+    const std::vector<std::vector<std::uint8_t>> pieces{
+        high,          {7},      noise(1),       runs(2),      noise(100'000), runs(1'200'000),
+        noise(3),      runs(17), noise(300'000), runs(65'536), {0, 0, 0, 0},   runs(300'000),
+        noise(70'000), runs(5)};
+    for (const Compression compression :
+         {Compression::Fast, Compression::Small, Compression::Fastest}) {
+        std::vector<std::uint8_t> stream;
+        std::vector<std::uint8_t> whole;
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            deflatePiece(compression, pieces[i], i + 1 == pieces.size(), stream);
+            whole.insert(whole.end(), pieces[i].begin(), pieces[i].end());
+        }
+        EXPECT_EQ(inflated(stream), whole) << static_cast<int>(compression);
+    }
+}
+
+TEST(Adler32Test, TheVectorSumsAgreeWithTheScalarOnesAtEveryLengthAndAtTheirLimits) {
+    std::mt19937 engine(21);
+    std::uniform_int_distribution<int> byte(0, 255);
+    // 5552 bytes is the most the scalar sums take before they are reduced; all 255s grow them
+    // fastest, and lengths around the vector widths and that limit end in every way.
+    std::vector<std::uint8_t> random(3 << 20);
+    for (std::uint8_t& b : random) {
+        b = static_cast<std::uint8_t>(byte(engine));
+    }
+    std::vector<std::uint8_t> full(3 << 20, 255);
+    std::vector<std::size_t> lengths;
+    for (std::size_t n = 0; n <= 300; ++n) {
+        lengths.push_back(n);
+    }
+    for (const std::size_t n :
+         {5551, 5552, 5553, 11104, 65535, 65536, 65537, 1 << 20, (3 << 20) - 1, 3 << 20}) {
+        lengths.push_back(n);
+    }
+    for (const std::vector<std::uint8_t>* bytes : {&random, &full}) {
+        for (const std::size_t offset : {0, 1, 7}) {
+            for (const std::size_t length : lengths) {
+                const std::span piece =
+                    std::span(*bytes).subspan(offset, std::min(length, bytes->size() - offset));
+                ASSERT_EQ(adler32(piece), scalarAdler32(piece))
+                    << piece.size() << " bytes from " << offset
+                    << (bytes == &full ? ", all 255" : "");
+            }
+        }
+    }
+}
+
+TEST(Adler32Test, BandsCombineToTheWholeStreamsSum) {
+    std::vector<std::uint8_t> bytes(1 << 20);
+    std::mt19937 engine(4);
+    for (std::uint8_t& b : bytes) {
+        b = static_cast<std::uint8_t>(engine() % 7);
+    }
+    std::uint32_t combined = 1;
+    for (std::size_t at = 0, band = 1; at < bytes.size(); at += band, band = band * 3 + 11) {
+        const std::span piece = std::span(bytes).subspan(at, std::min(band, bytes.size() - at));
+        combined = adler32Combine(combined, adler32(piece), piece.size());
+    }
+    EXPECT_EQ(combined, scalarAdler32(bytes));
+}
 
 TEST(PngTest, DecodesToExactlyTheSourcePixels) {
     struct Size {
@@ -34,7 +140,8 @@ TEST(PngTest, DecodesToExactlyTheSourcePixels) {
          {Size{1, 1}, Size{1, 2}, Size{3, 1}, Size{5, 3}, Size{255, 17},
           Size{WideWidth, SeveralBands}, Size{64, 2 * BandLayout::rowsPerBand(64) + 1}}) {
         const Raster raster = patterned(size.width, size.height);
-        for (const Compression compression : {Compression::Fast, Compression::Small}) {
+        for (const Compression compression :
+             {Compression::Fast, Compression::Small, Compression::Fastest}) {
             const std::string what = std::to_string(size.width) + "x" +
                                      std::to_string(size.height) + " " + name(compression);
             const test::Written file =
@@ -51,7 +158,8 @@ TEST(PngTest, DecodesToExactlyTheSourcePixels) {
 
 TEST(PngTest, EveryThreadCountGivesTheSameBytesInOneChunkABand) {
     const Raster raster = patterned(WideWidth, SeveralBands);
-    for (const Compression compression : {Compression::Fast, Compression::Small}) {
+    for (const Compression compression :
+         {Compression::Fast, Compression::Small, Compression::Fastest}) {
         const ImageFile file{WideWidth, SeveralBands, Format::Png, compression};
         const test::Written one = writeAll(file, raster, 1);
         // The headers, three bands, and the Adler-32 with IEND.
@@ -78,7 +186,8 @@ TEST(PngTest, TheZlibHeaderNamesEachCompressionsLevel) {
         int levelField;
     };
     const Raster raster = patterned(5, 3);
-    for (const Case c : {Case{Compression::Fast, 1}, Case{Compression::Small, 3}}) {
+    for (const Case c :
+         {Case{Compression::Fastest, 0}, Case{Compression::Fast, 2}, Case{Compression::Small, 3}}) {
         const auto [method, flags] =
             zlibHeaderOf(writeAll({5, 3, Format::Png, c.compression}, raster, 1).bytes);
         EXPECT_EQ(method, 0x78) << name(c.compression) << ": deflate with a 32 KiB window";

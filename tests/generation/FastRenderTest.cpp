@@ -1,4 +1,4 @@
-#include "generation/FastRender.h"
+#include "reference/FastRender.h"
 
 #include "generation/PackedMeans.h"
 #include "generation/RowMaker.h"

@@ -1,6 +1,6 @@
-#include "generation/FastRender.h"
 #include "generation/ImageSource.h"
 #include "generation/StreamRender.h"
+#include "reference/FastRender.h"
 #include "tests/generation/SeedSets.h"
 
 #include <gtest/gtest.h>
@@ -399,6 +399,71 @@ TEST(ImageSourceTest, MayHoldARasterWhereAMeanCanBeBlackAndTheRasterFits) {
          }) {
         EXPECT_EQ(ImageSource::mayHoldRaster(c.width, c.height, c.seeds), c.mayHold) << c.what;
     }
+}
+
+// Bright at the top, means that come out black at the bottom: black appears partway down.
+constexpr SeedColors BlackBelow{White, White, White, White, White, White, Red1, Green1, Red1};
+
+struct InRowsCase {
+    const char* what;
+    SeedColors seeds;
+    bool checksRows;    // left to rows()
+    bool blackAppears;  // in some band
+};
+
+TEST(ImageSourceTest, RowsCheckedAsTheyAreMadeFindBlackAndAreExactAfterwards) {
+    constexpr int Width = 301;
+    constexpr int Height = 203;
+    constexpr int Band = 16;
+    for (const InRowsCase& c : {InRowsCase{"checked, no black", NoBlackMean, true, false},
+                                InRowsCase{"black partway down", BlackBelow, true, true},
+                                InRowsCase{"black everywhere", BlackMean, true, true},
+                                InRowsCase{"a black corner", BlackCorner, false, false},
+                                InRowsCase{"nothing to check", Bright, false, false}}) {
+        ImageSource source(Width, Height, c.seeds, 4, {}, {}, {}, ImageSource::Check::InRows);
+        EXPECT_EQ(source.checksRows(), c.checksRows) << c.what;
+        const std::vector<ColorValue> expected = pixelsOf(depthFirst(c.seeds, Width, Height));
+        std::vector<ColorValue> rows(static_cast<std::size_t>(Width) * Height);
+        const auto band = [&](int first) {
+            const int count = std::min(Band, Height - first);
+            source.rows(first, count,
+                        std::span(rows).subspan(static_cast<std::size_t>(first) * Width,
+                                                static_cast<std::size_t>(count) * Width));
+        };
+        bool black = false;
+        for (int first = 0; first < Height && !black; first += Band) {
+            try {
+                band(first);
+            } catch (const ImageSource::BlackAppears&) {
+                black = true;
+                EXPECT_TRUE(c.blackAppears) << c.what;
+            }
+        }
+        EXPECT_EQ(black, c.blackAppears) << c.what;
+        source.makeExact();
+        EXPECT_FALSE(source.checksRows()) << c.what;
+        EXPECT_EQ(source.streams(), !c.blackAppears && !(c.seeds == BlackCorner)) << c.what;
+        for (int first = 0; first < Height; first += Band) {
+            band(first);
+        }
+        EXPECT_EQ(rows, expected) << c.what;
+
+        // Where the rows cannot start again, the check comes before any of them.
+        ImageSource checkedFirst(Width, Height, c.seeds, 4, {}, {}, {}, ImageSource::Check::InRows);
+        checkedFirst.makeExact();
+        EXPECT_EQ(checkedFirst.streams(), source.streams()) << c.what;
+        std::vector<ColorValue> again(rows.size());
+        for (int first = 0; first < Height; first += Band) {
+            const int count = std::min(Band, Height - first);
+            checkedFirst.rows(first, count,
+                              std::span(again).subspan(static_cast<std::size_t>(first) * Width,
+                                                       static_cast<std::size_t>(count) * Width));
+        }
+        EXPECT_EQ(again, expected) << c.what;
+    }
+    EXPECT_THROW(ImageSource(65535, 4097, BlackMean, 2, {}, {}, {}, ImageSource::Check::InRows),
+                 ImageSource::NeedsRaster)
+        << "past the raster's limit the check comes first";
 }
 
 TEST(ImageSourceTest, NeedsRasterSaysWhyInPlainWords) {
