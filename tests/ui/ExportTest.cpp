@@ -92,7 +92,13 @@ TEST_F(ExportTest, OpensFocusedOnASuggestedNameWithTheScreensSizeAndEscapeCloses
         EXPECT_EQ(dialog.windowTitle(), "Export Image");
         EXPECT_EQ(dialog.WidthBox->value(), screen.width());
         EXPECT_EQ(dialog.HeightBox->value(), screen.height());
-        EXPECT_EQ(QApplication::focusWidget(), dialog.FileNameEdit);
+        // The dialog's window is activated by the platform, later than it is shown when busy.
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return QApplication::focusWidget() == dialog.FileNameEdit;
+        })) << "focus on "
+            << (QApplication::focusWidget() != nullptr
+                    ? qPrintable(QApplication::focusWidget()->objectName())
+                    : "nothing");
         EXPECT_EQ(dialog.FileNameEdit->text(),
                   pictures() +
                       QStringLiteral("/tesvel-%1x%2.png").arg(screen.width()).arg(screen.height()));
