@@ -15,6 +15,8 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -86,6 +88,18 @@ std::uint64_t caughtSignals(qint64 pid) { return signalMask(pid, "SigCgt"); }
 
 std::uint64_t bit(int signal) { return std::uint64_t{1} << (signal - 1); }
 
+// Starts the window on the offscreen platform with a home of its own, its signals set up by
+// `setUpSignals` in the child before it runs.
+void startWindow(QProcess& program, const QTemporaryDir& home,
+                 const std::function<void()>& setUpSignals) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("HOME", home.path());
+    program.setProcessEnvironment(environment);
+    program.setChildProcessModifier(setUpSignals);
+    program.start(TESVEL_BINARY, QStringList{});
+}
+
 // Whatever ends the window while it exports must not leave the export's hidden file behind, so
 // the window catches those signals; it still dies of the signal, as whoever sent it expects.
 TEST(SignalTest, TheSignalsThatEndTheWindowAreCaughtAndStillEndIt) {
@@ -95,18 +109,13 @@ TEST(SignalTest, TheSignalsThatEndTheWindowAreCaughtAndStillEndIt) {
     }
     const QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("HOME", home.path());
     QProcess program;
-    program.setProcessEnvironment(environment);
     // An ignored signal stays ignored; the test's own may be, when run in the background.
-    program.setChildProcessModifier([] {
+    startWindow(program, home, [] {
         for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
             ::signal(signal, SIG_DFL);
         }
     });
-    program.start(TESVEL_BINARY, QStringList{});
     ASSERT_TRUE(program.waitForStarted(30'000));
     const bool caught = QTest::qWaitFor(
         [&] { return (caughtSignals(program.processId()) & wanted) == wanted; }, 60'000);
@@ -121,17 +130,12 @@ TEST(SignalTest, TheSignalsThatEndTheWindowAreCaughtAndStillEndIt) {
 TEST(SignalTest, AnIgnoredSignalStaysIgnoredAndAFileSizeLimitEndsNothing) {
     const QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("HOME", home.path());
     QProcess program;
-    program.setProcessEnvironment(environment);
-    program.setChildProcessModifier([] {
+    startWindow(program, home, [] {
         ::signal(SIGHUP, SIG_IGN);
         ::signal(SIGINT, SIG_DFL);
         ::signal(SIGTERM, SIG_DFL);
     });
-    program.start(TESVEL_BINARY, QStringList{});
     ASSERT_TRUE(program.waitForStarted(30'000));
     const std::uint64_t handled = bit(SIGINT) | bit(SIGTERM);
     EXPECT_TRUE(QTest::qWaitFor(
