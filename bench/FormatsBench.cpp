@@ -4,8 +4,8 @@
 #include "cli/Processors.h"
 #include "formats/ImageWriter.h"
 #include "formats/RasterSource.h"
-#include "reference/FastRender.h"
 #include "generation/Presets.h"
+#include "reference/FastRender.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,9 +4,9 @@
 // process may use, and what the streaming one's bands cost in parent rows made again.
 #include "cli/Processors.h"
 #include "formats/Bmp.h"
-#include "reference/FastRender.h"
 #include "generation/StreamRender.h"
 #include "generation/Subdivide.h"
+#include "reference/FastRender.h"
 
 #include <benchmark/benchmark.h>
 #include <oneapi/tbb/enumerable_thread_specific.h>
