@@ -491,7 +491,7 @@ Paints a smooth image from nine seed colours by recursive midpoint subdivision.
                        exit, without rendering (one line for each of --count's images)
       --threads=N      render and encode on up to N threads, 1 to 1024 (default: every
                        processor this process may run on; small images take one, and
-                       fewer start where memory is short)
+                       fewer start where memory or the process limit is short)
   -h, --help           this text
       --version        the version
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "generation/StartableThreads.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,9 +25,6 @@ struct ThreadPlan {
     bool fits = true;  // false: even on one thread the image cannot have the memory it needs
 };
 
-// Stack reserved for each worker thread: the renderers and encoders keep their data on the heap.
-inline constexpr std::uint64_t WorkerStack = std::uint64_t{1} << 20;
-
 // The threads the job gets: as many as wanted, but one for images under a mebipixel, no more than
 // the image has bands of rows (bandRows), and under
 // an address-space limit only as many as leave room for the image's own memory, each worker
@@ -39,14 +38,6 @@ ThreadPlan planThreads(int wanted, const Job& job, std::optional<std::uint64_t> 
 // wanted and there are images, and under an address-space limit as many as have room for their
 // memory; at least one.
 int imagesAtOnce(int wanted, int images, const Job& job, std::optional<std::uint64_t> spare);
-
-// How many threads can run at once now, the caller's among them, up to `wanted` and at least 1:
-// the others are started with a worker's stack, held until the last has been tried, and ended.
-// Only starting them tells for sure: the user's process limit counts threads this process
-// cannot see and does not hold for root, and the cgroup's pids.max counts other users' threads.
-// oneTBB ends the process where a worker fails to start, so it is never allowed more. A place
-// freed here can still be taken by another process of the user before oneTBB starts its own.
-int startableThreads(int wanted);
 
 // The process-wide settings that let every planned thread start, held while they run: each
 // worker a small stack; under a limit, one heap arena for all threads instead of one reserving

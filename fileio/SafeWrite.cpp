@@ -521,11 +521,6 @@ WriteResult writeRewinding(const Path& path, const RewindingProducer& produce,
     return write(path, produce, fifo, stop, {});
 }
 
-WriteResult writeRewinding(const Path& path, const RewindingProducer& produce,
-                           FifoWithoutReader fifo, const WriteSeams& seams) {
-    return write(path, produce, fifo, {}, seams);
-}
-
 WriteResult writeFile(const Path& path, std::span<const std::uint8_t> bytes,
                       FifoWithoutReader fifo) {
     return writeFile(

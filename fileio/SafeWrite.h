@@ -94,8 +94,6 @@ WriteResult writeFile(const std::filesystem::path& path, const Producer& produce
 // As writeFile, for a producer that can use a rewind.
 WriteResult writeRewinding(const std::filesystem::path& path, const RewindingProducer& produce,
                            FifoWithoutReader fifo, std::stop_token stop = {});
-WriteResult writeRewinding(const std::filesystem::path& path, const RewindingProducer& produce,
-                           FifoWithoutReader fifo, const WriteSeams& seams);
 
 // Writes to a descriptor that is already open, such as standard output, in large blocks.
 WriteResult writeTo(int fd, const Producer& produce);

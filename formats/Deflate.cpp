@@ -86,7 +86,7 @@ void deflatePieceFastest(std::span<const std::uint8_t> piece, bool last,
                          std::vector<std::uint8_t>& out) {
     // The stream holds its window and hash table, too large for a worker's small stack.
     const auto stream = std::make_unique<isal_zstream>();
-    isal_deflate_init(stream.get());  // raw deflate, as for zlib above
+    isal_deflate_init(stream.get());  // raw deflate, as for zlib below
     std::vector<std::uint8_t> levelBuffer(ISAL_DEF_LVL1_DEFAULT);
     stream->level = FastestLevel;
     stream->level_buf = levelBuffer.data();
@@ -96,8 +96,8 @@ void deflatePieceFastest(std::span<const std::uint8_t> piece, bool last,
     stream->next_in = const_cast<std::uint8_t*>(piece.data());  // igzip only reads it
     stream->avail_in = static_cast<std::uint32_t>(piece.size());
     std::size_t used = out.size();
-    // As for zlib: a flush is complete once a call leaves room in the output, the last piece
-    // once the stream has ended.
+    // As for zlib below: a flush is complete once a call leaves room in the output, the last
+    // piece once the stream has ended.
     bool done = false;
     while (!done) {
         const std::span<std::uint8_t> room = moreRoom(out, used, piece.size());

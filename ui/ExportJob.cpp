@@ -2,6 +2,7 @@
 
 #include "fileio/SafeWrite.h"
 #include "generation/ImageSource.h"
+#include "generation/StartableThreads.h"
 #include "generation/Tile.h"
 
 #include <QDir>
@@ -92,7 +93,9 @@ Result failure(const Sentence& sentence) noexcept {
 Result runExport(const ExportRequest& request, std::stop_token stop, Throttle& onPrepare,
                  Throttle& onRows) noexcept {
     try {
-        const int threads = QThread::idealThreadCount();
+        // Under a process limit oneTBB would end the program where a worker fails to start, so
+        // it is given only as many as can start now.
+        const int threads = tesvel::startableThreads(QThread::idealThreadCount());
         const auto prepared = [&onPrepare](double fraction) {
             onPrepare(static_cast<int>(fraction * 1000));
         };

@@ -1,6 +1,7 @@
 #include "ui/Wallpaper.h"
 
 #include "formats/ImageWriter.h"
+#include "ui/ExportSizes.h"
 
 #include <QDBusConnection>
 #include <QDir>
@@ -52,11 +53,6 @@ QString Wallpaper::fileName(QSize size, const tesvel::SeedColors& seeds) {
         .arg(QString(colours).replace(u' ', u'-'));
 }
 
-QSize Wallpaper::screenPixels(const QWidget& window) {
-    const QScreen* screen = window.screen();
-    return screen->geometry().size() * screen->devicePixelRatio();
-}
-
 void Wallpaper::start(const tesvel::SeedColors& seeds) {
     if (progress_ != nullptr) {
         return;
@@ -68,7 +64,8 @@ void Wallpaper::start(const tesvel::SeedColors& seeds) {
         emit done();
         return;
     }
-    const QSize size = screenPixels(*window_);
+    // The size Export Image offers as "This screen".
+    const QSize size = devicePixels(*window_->screen());
     file_ = QDir(into).filePath(fileName(size, seeds));
     progress_ = new QProgressDialog(tr("Preparing the wallpaper…"), tr("Cancel"), 0, 1000, window_);
     progress_->setWindowTitle(window_->windowTitle());

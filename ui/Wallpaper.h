@@ -34,8 +34,6 @@ public:
     // A wallpaper's name there, from its size and its colours in reading order, so that the
     // same picture replaces its older copy: tesvel-1920x1080-ff0000-…-ffffff.png.
     static QString fileName(QSize size, const tesvel::SeedColors& seeds);
-    // The size of the window's screen in device pixels.
-    static QSize screenPixels(const QWidget& window);
 
 signals:
     // A wallpaper's request has ended, however it ended, and its outcome is told.

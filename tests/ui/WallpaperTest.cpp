@@ -4,6 +4,7 @@
 #include "tests/support/PngReader.h"
 #include "tests/ui/PrivateBus.h"
 #include "tests/ui/StandInPortal.h"
+#include "ui/ExportSizes.h"
 #include "ui/Wallpaper.h"
 
 #include <QApplication>
@@ -148,7 +149,7 @@ TEST_F(WallpaperTest, TheScreenIsMeasuredInDevicePixels) {
     const QScreen* screen = form().screen();
     ASSERT_EQ(screen->devicePixelRatio(), ScaledScreen.ratio);
     EXPECT_EQ(screen->geometry().size(), QSize(1280, 720));
-    EXPECT_EQ(Wallpaper::screenPixels(form()), QSize(1920, 1080));
+    EXPECT_EQ(devicePixels(*screen), QSize(1920, 1080));
 }
 
 // The picture's colours, not the swatch changed since; the desktop is given the file, read-only,
