@@ -76,8 +76,8 @@ RowStreamer::RowStreamer(int width, int height, const SeedColors& seeds, std::si
     // the bands of the image. Such a row is the parent of rows a band's height or more away, so
     // several bands need it. A deeper row is needed by its own band and at most one neighbour,
     // which make it again for less than keeping it costs: measured at 1920x1080 on 8 threads,
-    // every row kept (and copied into its band) faulted in 2630 pages, these 1660, for 5 to 15 %
-    // of the time.
+    // with every row kept (and copied into its band) the process faulted in 2120 pages and took
+    // 74 ms of processor time, with these 1590 and 53 ms.
     const auto bands = static_cast<std::size_t>((height - 1) / bandRows(width) + 1);
     const std::size_t rowBytes = static_cast<std::size_t>(width) * sizeof(ColorValue);
     keptDepth_ = std::min<std::size_t>(1, deepest_);
