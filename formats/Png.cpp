@@ -84,14 +84,11 @@ bool writePng(const ImageFile& file, const BandSource& source, const ByteSink& s
     const int width = file.width;
     const BandLayout layout(width, file.height, false);
     std::vector<Buffers> slots(bandSlots(threads, layout));
-    // Each slot's band, after the row above it but for the top band, and its filtered rows with a
-    // byte to spare.
+    // Each slot's band after a row, the one above it but for the top band, filtered in place.
     const auto bandRows =
         static_cast<std::size_t>(std::min(layout.rowsPerBand(width), file.height));
     const SlotBuffers<ColorValue> pixels(slots.size(),
                                          (bandRows + 1) * static_cast<std::size_t>(width));
-    const SlotBuffers<std::uint8_t> filtered(slots.size(),
-                                             bandRows * pngFilteredRowBytes(width) + 1);
     // Owned by the hand-off, which runs on one thread at a time.
     std::uint32_t adler = 1;
     int rowsWritten = 0;
@@ -104,12 +101,13 @@ bool writePng(const ImageFile& file, const BandSource& source, const ByteSink& s
              // that row again: measured at 4096 wide, filtering a band's first row with Sub
              // instead would cost about 3 % of the file.
              const int above = rows.first > 0 ? 1 : 0;
-             const std::span<ColorValue> band = pixels[slot].first(
-                 static_cast<std::size_t>(rows.count + above) * static_cast<std::size_t>(width));
-             source(rows.first - above, rows.count + above, band);
-             buffers.filtered =
-                 paethFilterBand(band, width, above == 1, filtered[slot], buffers.lanes);
-             const std::span<const std::uint8_t> bytes = filtered[slot].first(buffers.filtered);
+             const auto columns = static_cast<std::size_t>(width);
+             const std::span<ColorValue> band =
+                 pixels[slot].first(static_cast<std::size_t>(rows.count + 1) * columns);
+             source(rows.first - above, rows.count + above, band.subspan(above == 1 ? 0 : columns));
+             const std::span<const std::uint8_t> bytes =
+                 paethFilterBand(band, width, above == 1, buffers.lanes);
+             buffers.filtered = bytes.size();
              buffers.adler = adler32(bytes);
              buffers.chunk.clear();
              const std::size_t start = beginChunk(buffers.chunk, "IDAT");

@@ -48,36 +48,37 @@ TESVEL_VECTOR_CLONES void paethLanes(const std::uint8_t* __restrict row,
     }
 }
 
-// The first three of every four bytes, after the filter type. Each pixel is stored as a whole
-// word, so out must have one byte to spare.
+// The first three of every four bytes, after the filter type. Each pixel but the last is
+// stored as a whole word, one byte of it overwritten by the next.
 TESVEL_VECTOR_CLONES void packLanes(const std::uint8_t* __restrict lanes,
                                     std::uint8_t* __restrict out, std::size_t pixels) {
     *out++ = Paeth;
-    for (std::size_t x = 0; x < pixels; ++x) {
+    for (std::size_t x = 0; x + 1 < pixels; ++x) {
         std::memcpy(out + 3 * x, lanes + 4 * x, 4);
     }
+    std::memcpy(out + 3 * (pixels - 1), lanes + 4 * (pixels - 1), 3);
 }
 
 }  // namespace
 
-std::size_t paethFilterBand(std::span<const ColorValue> pixels, int width, bool rowAbove,
-                            std::span<std::uint8_t> out, std::vector<std::uint8_t>& work) {
+std::span<const std::uint8_t> paethFilterBand(std::span<ColorValue> pixels, int width,
+                                              bool rowAbove, std::vector<std::uint8_t>& work) {
     const auto columns = static_cast<std::size_t>(width);
-    const std::size_t first = rowAbove ? 1 : 0;
-    const std::size_t rows = pixels.size() / columns - first;
+    if (pixels.size() < columns) {
+        throw std::invalid_argument("no row before the band");
+    }
+    const std::size_t rows = pixels.size() / columns - 1;
     const std::size_t rowBytes = pngFilteredRowBytes(width);
-    if (out.size() <= rows * rowBytes) {
-        throw std::invalid_argument("no room for the filtered rows");
-    }
     work.resize(4 * columns);
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(pixels.data());
+    auto* bytes = reinterpret_cast<std::uint8_t*>(pixels.data());
     for (std::size_t row = 0; row < rows; ++row) {
-        const std::uint8_t* current = bytes + 4 * columns * (first + row);
-        const std::uint8_t* above = first + row > 0 ? current - 4 * columns : nullptr;
+        // Row `row` of the band is pixel row row + 1; its filtered bytes go before it.
+        const std::uint8_t* current = bytes + 4 * columns * (row + 1);
+        const std::uint8_t* above = rowAbove || row > 0 ? current - 4 * columns : nullptr;
         paethLanes(current, above, work.data(), 4 * columns);
-        packLanes(work.data(), out.data() + row * rowBytes, columns);
+        packLanes(work.data(), bytes + row * rowBytes, columns);
     }
-    return rows * rowBytes;
+    return {bytes, rows * rowBytes};
 }
 
 }  // namespace tesvel::formats

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 
@@ -15,6 +16,12 @@ struct LargePageAllocator {
     using value_type = T;
 
     static constexpr std::size_t LargeBytes = std::size_t{4} << 20;
+    static constexpr std::size_t HugePage = std::size_t{2} << 20;
+
+    // Whole huge pages, so that the last is one too.
+    static constexpr std::size_t mappedLength(std::size_t bytes) {
+        return (bytes + HugePage - 1) / HugePage * HugePage;
+    }
 
     LargePageAllocator() = default;
     template <typename U>
@@ -25,13 +32,24 @@ struct LargePageAllocator {
         if (bytes < LargeBytes) {
             return std::allocator<T>().allocate(count);
         }
-        void* block =
-            mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (block == MAP_FAILED) {
+        // The kernel backs only whole huge pages on their boundaries: mapped anywhere, a block's
+        // head and tail came in small pages, measured at 1920x1080 as a third of its faults. So
+        // a huge page more is mapped, and what lies outside the boundaries is given back.
+        const std::size_t length = mappedLength(bytes);
+        void* mapped = mmap(nullptr, length + HugePage, PROT_READ | PROT_WRITE,
+                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) {
             throw std::bad_alloc();
         }
-        madvise(block, bytes, MADV_HUGEPAGE);  // a hint; without huge pages all still works
-        return static_cast<T*>(block);
+        auto* const start = static_cast<std::byte*>(mapped);
+        const std::size_t head =
+            (HugePage - reinterpret_cast<std::uintptr_t>(start) % HugePage) % HugePage;
+        if (head > 0) {
+            munmap(start, head);
+        }
+        munmap(start + head + length, HugePage - head);
+        madvise(start + head, length, MADV_HUGEPAGE);  // a hint; without huge pages all works
+        return static_cast<T*>(static_cast<void*>(start + head));
     }
 
     void deallocate(T* block, std::size_t count) noexcept {
@@ -39,7 +57,7 @@ struct LargePageAllocator {
         if (bytes < LargeBytes) {
             std::allocator<T>().deallocate(block, count);
         } else {
-            munmap(block, bytes);
+            munmap(block, mappedLength(bytes));
         }
     }
 

@@ -1,34 +1,50 @@
 #include "generation/StartableThreads.h"
 
+#include <array>
 #include <chrono>
-#include <fstream>
-#include <mutex>
+#include <cstdlib>
+#include <cstring>
+#include <latch>
 #include <optional>
-#include <string>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <unistd.h>
 
 namespace tesvel {
 
 namespace {
 
-// The threads of this process, from the kernel's count; nullopt where it cannot be read.
+// The threads of this process, from the kernel's count; nullopt where it cannot be read. Read
+// with plain reads rather than through a stream, whose first use cost 0.3 ms.
 std::optional<int> threadsNow() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with("Threads:")) {
-            return std::stoi(line.substr(8));
-        }
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    std::array<char, 8192> text{};
+    std::size_t length = 0;
+    ssize_t got = 0;
+    while (length < text.size() - 1 &&
+           (got = ::read(fd, text.data() + length, text.size() - 1 - length)) > 0) {
+        length += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    if (got < 0) {
+        return std::nullopt;
+    }
+    const char* field = std::strstr(text.data(), "\nThreads:");
+    if (field == nullptr) {
+        return std::nullopt;
+    }
+    return std::atoi(field + 9);
 }
 
 // A probing thread's whole life: to wait at the gate until it opens.
 void* passGate(void* gate) {
-    const std::lock_guard pass(*static_cast<std::mutex*>(gate));
+    static_cast<std::latch*>(gate)->wait();
     return nullptr;
 }
 
@@ -36,9 +52,9 @@ void* passGate(void* gate) {
 
 int startableThreads(int wanted) {
     const std::optional<int> before = threadsNow();
-    // Locked until every thread has been tried, so that the ones started are all alive at once.
-    std::mutex gate;
-    std::unique_lock held(gate);
+    // Closed until every thread has been tried, so that the ones started are all alive at once;
+    // then opened to all at once, where a lock would wake them one after another.
+    std::latch gate(1);
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, WorkerStack);
@@ -51,7 +67,7 @@ int startableThreads(int wanted) {
         started.push_back(thread);
     }
     pthread_attr_destroy(&attributes);
-    held.unlock();
+    gate.count_down();
     for (const pthread_t thread : started) {
         pthread_join(thread, nullptr);
     }

@@ -72,13 +72,20 @@ RowStreamer::RowStreamer(int width, int height, const SeedColors& seeds, std::si
         ++rowsAt[depth];
     });
     deepest_ = rowsAt.size() - 1;
-    // The seed rows are always kept; then each depth whose rows still fit.
+    // The seed rows are always kept; then each depth whose rows still fit and are no more than
+    // the bands of the image. Such a row is the parent of rows a band's height or more away, so
+    // several bands need it. A deeper row is needed by its own band and at most one neighbour,
+    // which make it again for less than keeping it costs: measured at 1920x1080 on 8 threads,
+    // with every row kept (and copied into its band) the process faulted in 2120 pages and took
+    // 74 ms of processor time, with these 1590 and 53 ms.
+    const auto bands = static_cast<std::size_t>((height - 1) / bandRows(width) + 1);
     const std::size_t rowBytes = static_cast<std::size_t>(width) * sizeof(ColorValue);
     keptDepth_ = std::min<std::size_t>(1, deepest_);
     std::size_t keptRows = std::accumulate(
         rowsAt.begin(), rowsAt.begin() + static_cast<std::ptrdiff_t>(keptDepth_) + 1,
         std::size_t{0});
-    while (keptDepth_ < deepest_ && (keptRows + rowsAt[keptDepth_ + 1]) * rowBytes <= keptBytes) {
+    while (keptDepth_ < deepest_ && rowsAt[keptDepth_ + 1] <= bands &&
+           (keptRows + rowsAt[keptDepth_ + 1]) * rowBytes <= keptBytes) {
         ++keptDepth_;
         keptRows += rowsAt[keptDepth_];
     }

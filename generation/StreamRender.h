@@ -21,8 +21,9 @@ namespace tesvel {
 // Row y is made from its two parent rows in the halving of the height (RowMaker), so a band
 // walks that halving from the top, into the intervals that reach it only, and makes the rows on
 // the way: those in the band straight into its output, the others in a scratch row per depth.
-// The shallow rows, which every band needs, are kept once made: the seed rows and then each
-// depth whose rows fit in keptBytes, by default KeptBytes.
+// The shallow rows, which many bands need, are kept once made: the seed rows and then each
+// depth whose rows fit in keptBytes, by default KeptBytes, and are no more than the image's
+// bands of bandRows.
 class RowStreamer {
 public:
     static constexpr int MaxSide = 65535;

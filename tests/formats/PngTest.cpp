@@ -136,8 +136,9 @@ TEST(PngTest, DecodesToExactlyTheSourcePixels) {
         int width;
         int height;
     };
+    // A column's filtered rows end exactly where the pixels they come from begin.
     for (const Size size :
-         {Size{1, 1}, Size{1, 2}, Size{3, 1}, Size{5, 3}, Size{255, 17},
+         {Size{1, 1}, Size{1, 2}, Size{1, 5}, Size{3, 1}, Size{5, 3}, Size{255, 17},
           Size{WideWidth, SeveralBands}, Size{64, 2 * BandLayout::rowsPerBand(64) + 1}}) {
         const Raster raster = patterned(size.width, size.height);
         for (const Compression compression :

@@ -84,7 +84,7 @@ TEST(StreamRenderTest, GivesTheDepthFirstBytesForThousandsOfSeedSetsSizesAndBand
             << width << "x" << height << " #" << i;
         // The streamer is exact wherever its own rows hold no black, and only there does the
         // source stream.
-        // From the seed rows alone kept to the whole image kept.
+        // From the seed rows alone kept to as many as the image has bands for.
         const auto kept = static_cast<std::size_t>(width) * sizeof(ColorValue) *
                           std::uniform_int_distribution<std::size_t>(0, height)(engine);
         const RowStreamer streamer(width, height, seeds, kept);
