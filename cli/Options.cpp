@@ -79,10 +79,8 @@ constexpr std::array<std::pair<std::string_view, Preset>, 3> PresetNames{
     {{"random4", Preset::Random4}, {"random9", Preset::Random9}, {"randomwp", Preset::RandomWP}}};
 constexpr std::array<std::pair<std::string_view, Format>, 2> FormatNames{
     {{"bmp", Format::Bmp}, {"png", Format::Png}}};
-constexpr std::array<std::pair<std::string_view, Compression>, 3> CompressionNames{
-    {{"fast", Compression::Fast},
-     {"small", Compression::Small},
-     {"fastest", Compression::Fastest}}};
+constexpr std::array<std::pair<std::string_view, Compression>, 2> CompressionNames{
+    {{"fast", Compression::Fast}, {"small", Compression::Small}}};
 
 std::optional<Format> formatOfName(std::string_view file) {
     if (namedDescriptor(file) || endsWithNoCase(file, ".bmp")) {
@@ -158,7 +156,7 @@ std::string needed(int option) {
         case FormatOption:
             return "bmp or png";
         case CompressionOption:
-            return "fast, small or fastest";
+            return "fast or small";
         case PresetOption:
             return "random4, random9 or randomwp";
         case ThreadsOption:
@@ -293,7 +291,7 @@ std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
                 const std::optional<Compression> compression = named(value, CompressionNames);
                 if (!compression) {
                     return UsageError{"unknown compression " + shellQuoted(value) +
-                                      ": use fast, small or fastest"};
+                                      ": use fast or small"};
                 }
                 options.compression = *compression;
                 break;
@@ -474,8 +472,7 @@ Paints a smooth image from nine seed colours by recursive midpoint subdivision.
                        file that standard error writes to
       --format=FORMAT  bmp for a 24-bit BMP, png for a PNG (default: from the name's
                        ending, .bmp or .png; bmp for standard output)
-      --compression=C  PNG only: fast (the default), small for smaller files, or
-                       fastest for larger files sooner
+      --compression=C  PNG only: fast (the default), or small for smaller files
       --preset=NAME    random4: four random corners; random9: nine random colours;
                        randomwp: a pattern symmetric about the middle row and column
       --seed=N         with --preset, makes the picture repeatable; without it the

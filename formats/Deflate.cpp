@@ -34,10 +34,6 @@ constexpr int SmallLevel = 9;
 // was, in about half its time. Its level 12 is not always smaller than zlib's 9, so Small stays.
 constexpr int FastLevel = 6;
 
-// ISA-L's level 1: 467 KB in 9.5 ms against zlib level 6's 210 KB in 270 ms, on the filtered
-// rows of a 4096x4096 image on one thread.
-constexpr int FastestLevel = 1;
-
 // Room for more deflated bytes after the `used` ones: these filtered rows rarely deflate to more
 // than a sixteenth, and the room grows by half when they do.
 std::span<std::uint8_t> moreRoom(std::vector<std::uint8_t>& out, std::size_t used,
@@ -81,48 +77,10 @@ void deflatePieceFast(std::span<const std::uint8_t> piece, bool last,
     }
 }
 
-// As deflatePiece, with ISA-L's igzip.
-void deflatePieceFastest(std::span<const std::uint8_t> piece, bool last,
-                         std::vector<std::uint8_t>& out) {
-    // The stream holds its window and hash table, too large for a worker's small stack.
-    const auto stream = std::make_unique<isal_zstream>();
-    isal_deflate_init(stream.get());  // raw deflate, as for zlib below
-    std::vector<std::uint8_t> levelBuffer(ISAL_DEF_LVL1_DEFAULT);
-    stream->level = FastestLevel;
-    stream->level_buf = levelBuffer.data();
-    stream->level_buf_size = static_cast<std::uint32_t>(levelBuffer.size());
-    stream->flush = last ? NO_FLUSH : SYNC_FLUSH;
-    stream->end_of_stream = last ? 1 : 0;
-    stream->next_in = const_cast<std::uint8_t*>(piece.data());  // igzip only reads it
-    stream->avail_in = static_cast<std::uint32_t>(piece.size());
-    std::size_t used = out.size();
-    // As for zlib below: a flush is complete once a call leaves room in the output, the last
-    // piece once the stream has ended.
-    bool done = false;
-    while (!done) {
-        const std::span<std::uint8_t> room = moreRoom(out, used, piece.size());
-        stream->next_out = room.data();
-        stream->avail_out = static_cast<std::uint32_t>(room.size());
-        const int status = isal_deflate(stream.get());
-        cleanUpperVectors();
-        if (status != COMP_OK) {
-            throw std::logic_error("igzip refused the PNG encoder's stream");
-        }
-        used = out.size() - stream->avail_out;
-        done = last ? stream->internal_state.state == ZSTATE_END
-                    : stream->avail_in == 0 && stream->avail_out > 0;
-    }
-    out.resize(used);
-}
-
 }  // namespace
 
 void deflatePiece(Compression compression, std::span<const std::uint8_t> piece, bool last,
                   std::vector<std::uint8_t>& out) {
-    if (compression == Compression::Fastest) {
-        deflatePieceFastest(piece, last, out);
-        return;
-    }
     if (compression == Compression::Fast) {
         deflatePieceFast(piece, last, out);
         return;
@@ -156,18 +114,10 @@ void deflatePiece(Compression compression, std::span<const std::uint8_t> piece, 
 }
 
 std::array<std::uint8_t, 2> zlibHeader(Compression compression) {
-    // Deflate with a 32 KiB window, then the level field (0 for the fastest, 2 for zlib's
-    // default of 6, 3 for 7 to 9) and check bits that make the pair, read as a big-endian
-    // number, a multiple of 31.
-    switch (compression) {
-        case Compression::Fast:
-            return {0x78, 0x9C};
-        case Compression::Small:
-            return {0x78, 0xDA};
-        case Compression::Fastest:
-            break;
-    }
-    return {0x78, 0x01};
+    // Deflate with a 32 KiB window, then the level field (2 for zlib's default of 6, 3 for 7 to
+    // 9) and check bits that make the pair, read as a big-endian number, a multiple of 31.
+    return compression == Compression::Small ? std::array<std::uint8_t, 2>{0x78, 0xDA}
+                                             : std::array<std::uint8_t, 2>{0x78, 0x9C};
 }
 
 std::uint32_t adler32(std::span<const std::uint8_t> bytes) {

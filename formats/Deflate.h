@@ -16,9 +16,7 @@ namespace tesvel::formats {
 //
 // Fast is libdeflate's level 6, smaller than zlib's level 5 (which was at most 0.77 times the
 // size of libpng's files with the Up filter at level 3) in about half its time. Small is zlib's
-// level 9, 0.79 to 0.90 times the size of libpng's files with its defaults. Fastest is ISA-L's
-// igzip at its level 1, in about half Fast's time on one thread, for files up to about twice
-// its size.
+// level 9, 0.79 to 0.90 times the size of libpng's files with its defaults.
 void deflatePiece(Compression compression, std::span<const std::uint8_t> piece, bool last,
                   std::vector<std::uint8_t>& out);
 

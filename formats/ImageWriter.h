@@ -11,9 +11,8 @@
 namespace tesvel::formats {
 
 enum class Format { Bmp, Png };
-// PNG only; Fast is the default. Fastest is for those who ask for it: about half Fast's time on
-// one thread, for files up to about twice its size.
-enum class Compression { Fast, Small, Fastest };
+// PNG only; Fast is the default.
+enum class Compression { Fast, Small };
 
 // The file to write: the image's size, its format and, for a PNG, how hard it is deflated.
 struct ImageFile {

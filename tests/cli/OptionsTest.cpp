@@ -118,8 +118,7 @@ TEST(OptionsTest, ValuesTakeAnyCase) {
     EXPECT_EQ(options.preset, Preset::Random4);
     EXPECT_EQ(options.compression, Compression::Small);
     EXPECT_EQ(std::get<Options>(parse({"--preset", "RandomWP"})).preset, Preset::RandomWP);
-    EXPECT_EQ(std::get<Options>(parse({"--compression=FASTEST"})).compression,
-              Compression::Fastest);
+    EXPECT_EQ(std::get<Options>(parse({"--compression=FAST"})).compression, Compression::Fast);
     EXPECT_EQ(std::get<Options>(parse({})).compression, Compression::Fast) << "fast by default";
 }
 
@@ -310,9 +309,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--threads", "0"}, "'0' is not a number from 1 to 1024"},
         UsageCase{{"--threads", "1025"}, "'1025' is not a number from 1 to 1024"},
         UsageCase{{"--threads", "many"}, "'many' is not a number from 1 to 1024"},
-        UsageCase{{"--compression", "best"},
-                  "unknown compression 'best': use fast, small or fastest"},
-        UsageCase{{"--compression"}, "'--compression' needs fast, small or fastest"},
+        UsageCase{{"--compression", "best"}, "unknown compression 'best': use fast or small"},
+        UsageCase{{"--compression", "fastest"}, "unknown compression 'fastest': use fast or small"},
+        UsageCase{{"--compression"}, "'--compression' needs fast or small"},
         UsageCase{{"-t", "--preset", "random4"}, "the preset 'random4' does not make them"},
         UsageCase{{"-t", "--preset", "RANDOM9"}, "the preset 'random9' does not make them"},
         UsageCase{{"-t"}, "needs seeds that repeat: the four corners must be one colour"},

@@ -168,10 +168,7 @@ TEST_F(RenderTest, EveryThreadCountGivesTheSameBytes) {
     const std::vector<std::vector<std::string>> images{
         {"--preset", "random4", "--seed", "3"}, {"--preset", "random9", "--seed", "3"}, Colours};
     const std::vector<std::vector<std::string>> files{
-        {"--format", "bmp"},
-        {"--format", "png"},
-        {"--format", "png", "--compression", "small"},
-        {"--format", "png", "--compression", "fastest"}};
+        {"--format", "bmp"}, {"--format", "png"}, {"--format", "png", "--compression", "small"}};
     for (const std::vector<std::string>& image : images) {
         for (const std::vector<std::string>& file : files) {
             const std::vector<std::string> arguments = with(with({"-s", "1601x1201"}, image), file);
@@ -198,10 +195,7 @@ TEST_F(RenderTest, AFileThatFindsBlackPartwayStartsAgainWithTheExactBytes) {
         SeedColors seeds;
     };
     const std::vector<std::vector<std::string>> files{
-        {"--format", "bmp"},
-        {"--format", "png"},
-        {"--format", "png", "--compression", "small"},
-        {"--format", "png", "--compression", "fastest"}};
+        {"--format", "bmp"}, {"--format", "png"}, {"--format", "png", "--compression", "small"}};
     for (const Image& image : {Image{"black below", blackBelow, blackBelowSeeds},
                                Image{"checked, no black", Colours, ColourSeeds}}) {
         for (const std::vector<std::string>& file : files) {

@@ -57,7 +57,7 @@ offers 'random4|random9|randomwp' tesvel-render --preset ''
 offers 'random4|random9|randomwp' tesvel-render --preset =
 offers 'bmp|png' tesvel-render -t --format ''
 offers 'png' tesvel-render --format = p
-offers 'fast|fastest|small' tesvel-render --compression ''
+offers 'fast|small' tesvel-render --compression ''
 offers 'small' tesvel-render --compression = s
 offers 'png' tesvel-render --format P
 offers '' tesvel-render -s ''

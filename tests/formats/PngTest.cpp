@@ -21,9 +21,7 @@ using test::patterned;
 using test::writeAll;
 
 std::string name(Compression compression) {
-    return compression == Compression::Fast    ? "fast"
-           : compression == Compression::Small ? "small"
-                                               : "fastest";
+    return compression == Compression::Fast ? "fast" : "small";
 }
 
 // Large enough for several bands of rows; the last one shorter.
@@ -74,8 +72,7 @@ TEST(DeflateTest, PiecesMadeApartJoinIntoOneStreamAtEveryLevel) {
         high,          {7},      noise(1),       runs(2),      noise(100'000), runs(1'200'000),
         noise(3),      runs(17), noise(300'000), runs(65'536), {0, 0, 0, 0},   runs(300'000),
         noise(70'000), runs(5)};
-    for (const Compression compression :
-         {Compression::Fast, Compression::Small, Compression::Fastest}) {
+    for (const Compression compression : {Compression::Fast, Compression::Small}) {
         std::vector<std::uint8_t> stream;
         std::vector<std::uint8_t> whole;
         for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -141,8 +138,7 @@ TEST(PngTest, DecodesToExactlyTheSourcePixels) {
          {Size{1, 1}, Size{1, 2}, Size{1, 5}, Size{3, 1}, Size{5, 3}, Size{255, 17},
           Size{WideWidth, SeveralBands}, Size{64, 2 * BandLayout::rowsPerBand(64) + 1}}) {
         const Raster raster = patterned(size.width, size.height);
-        for (const Compression compression :
-             {Compression::Fast, Compression::Small, Compression::Fastest}) {
+        for (const Compression compression : {Compression::Fast, Compression::Small}) {
             const std::string what = std::to_string(size.width) + "x" +
                                      std::to_string(size.height) + " " + name(compression);
             const test::Written file =
@@ -159,8 +155,7 @@ TEST(PngTest, DecodesToExactlyTheSourcePixels) {
 
 TEST(PngTest, EveryThreadCountGivesTheSameBytesInOneChunkABand) {
     const Raster raster = patterned(WideWidth, SeveralBands);
-    for (const Compression compression :
-         {Compression::Fast, Compression::Small, Compression::Fastest}) {
+    for (const Compression compression : {Compression::Fast, Compression::Small}) {
         const ImageFile file{WideWidth, SeveralBands, Format::Png, compression};
         const test::Written one = writeAll(file, raster, 1);
         // The headers, three bands, and the Adler-32 with IEND.
@@ -179,16 +174,15 @@ std::array<std::uint8_t, 2> zlibHeaderOf(const std::vector<std::uint8_t>& png) {
     return {png.at(at), png.at(at + 1)};
 }
 
-// Readers and tools tell the level from the header's level field: zlib's 1 for levels 2 to 5,
-// 3 for 7 to 9.
+// Readers and tools tell the level from the header's level field: zlib's 2 for level 6, 3 for
+// 7 to 9.
 TEST(PngTest, TheZlibHeaderNamesEachCompressionsLevel) {
     struct Case {
         Compression compression;
         int levelField;
     };
     const Raster raster = patterned(5, 3);
-    for (const Case c :
-         {Case{Compression::Fastest, 0}, Case{Compression::Fast, 2}, Case{Compression::Small, 3}}) {
+    for (const Case c : {Case{Compression::Fast, 2}, Case{Compression::Small, 3}}) {
         const auto [method, flags] =
             zlibHeaderOf(writeAll({5, 3, Format::Png, c.compression}, raster, 1).bytes);
         EXPECT_EQ(method, 0x78) << name(c.compression) << ": deflate with a 32 KiB window";
