@@ -3,6 +3,7 @@
 #include "formats/ImageWriter.h"
 #include "generation/Tile.h"
 #include "ui/ExportName.h"
+#include "ui/ExportProgress.h"
 #include "ui/ExportSizes.h"
 
 #include <QDir>
@@ -20,9 +21,6 @@
 namespace {
 
 using tesvel::formats::Format;
-
-// A quick export ends unseen; a longer one shows its progress after this long.
-constexpr int ProgressDelayMs = 400;
 
 const QString PngFilter = QStringLiteral("PNG image (*.png)");
 const QString BmpFilter = QStringLiteral("BMP image (*.bmp)");
@@ -241,12 +239,7 @@ void ExportDialog::startExport() {
     exporting_ = QSize(width, height);
     Fields->setEnabled(false);
     ButtonBox->button(QDialogButtonBox::Ok)->setEnabled(false);
-    progress_ = new QProgressDialog(tr("Preparing the picture…"), tr("Cancel"), 0, 1000, this);
-    progress_->setWindowTitle(windowTitle());
-    progress_->setAutoReset(false);
-    progress_->setMinimumDuration(ProgressDelayMs);
-    connect(progress_, &QProgressDialog::canceled, job_, &ExportJob::cancel);
-    progress_->setValue(0);
+    progress_ = exportProgress(this, tr("Preparing the picture…"), job_);
     closeWhenDone_ = false;
     job_->start(request);
 }

@@ -44,8 +44,6 @@ private:
     std::atomic<int> last_{-1};
 };
 
-QString displayName(const QString& fileName) { return QDir::toNativeSeparators(fileName); }
-
 template <typename Source>
 Result writeFrom(const Source& source, const ExportRequest& request, std::stop_token stop,
                  int threads, Throttle& onRows) {
@@ -73,9 +71,9 @@ Result writeFrom(const Source& source, const ExportRequest& request, std::stop_t
     if (stop.stop_requested()) {
         return {ExportJob::Cancelled, {}};
     }
-    return {ExportJob::Failed,
-            QStringLiteral("Cannot write %1: %2.")
-                .arg(displayName(request.fileName), QString::fromStdString(written.reason()))};
+    return {ExportJob::Failed, QStringLiteral("Cannot write %1: %2.")
+                                   .arg(QDir::toNativeSeparators(request.fileName),
+                                        QString::fromStdString(written.reason()))};
 }
 
 // A failed export's sentence, made where memory may have run out: when even the sentence
@@ -118,11 +116,13 @@ Result runExport(const ExportRequest& request, std::stop_token stop, Throttle& o
     } catch (const std::exception& problem) {
         return failure([&] {
             return QStringLiteral("Cannot export %1: %2.")
-                .arg(displayName(request.fileName), QString::fromUtf8(problem.what()));
+                .arg(QDir::toNativeSeparators(request.fileName), QString::fromUtf8(problem.what()));
         });
     } catch (...) {
-        return failure(
-            [&] { return QStringLiteral("Cannot export %1.").arg(displayName(request.fileName)); });
+        return failure([&] {
+            return QStringLiteral("Cannot export %1.")
+                .arg(QDir::toNativeSeparators(request.fileName));
+        });
     }
 }
 

@@ -1,6 +1,7 @@
 #include "ui/Wallpaper.h"
 
 #include "formats/ImageWriter.h"
+#include "ui/ExportProgress.h"
 #include "ui/ExportSizes.h"
 
 #include <QDBusConnection>
@@ -10,15 +11,6 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QWidget>
-
-namespace {
-
-// A quick wallpaper is made unseen; a longer one shows its progress after this long.
-constexpr int ProgressDelayMs = 400;
-
-QString displayName(const QString& fileName) { return QDir::toNativeSeparators(fileName); }
-
-}  // namespace
 
 Wallpaper::Wallpaper(QWidget* window)
     : QObject(window), window_(window), job_(new ExportJob(this)) {
@@ -59,20 +51,16 @@ void Wallpaper::start(const tesvel::SeedColors& seeds) {
     }
     const QString into = folder();
     if (into.isEmpty() || !QDir().mkpath(into)) {
-        tell(true, into.isEmpty() ? tr("There is no data folder to keep the wallpaper in.")
-                                  : tr("Cannot make the folder %1.").arg(displayName(into)));
+        tell(true, into.isEmpty()
+                       ? tr("There is no data folder to keep the wallpaper in.")
+                       : tr("Cannot make the folder %1.").arg(QDir::toNativeSeparators(into)));
         emit done();
         return;
     }
     // The size Export Image offers as "This screen".
     const QSize size = devicePixels(*window_->screen());
     file_ = QDir(into).filePath(fileName(size, seeds));
-    progress_ = new QProgressDialog(tr("Preparing the wallpaper…"), tr("Cancel"), 0, 1000, window_);
-    progress_->setWindowTitle(window_->windowTitle());
-    progress_->setAutoReset(false);
-    progress_->setMinimumDuration(ProgressDelayMs);
-    connect(progress_, &QProgressDialog::canceled, job_, &ExportJob::cancel);
-    progress_->setValue(0);
+    progress_ = exportProgress(window_, tr("Preparing the wallpaper…"), job_);
     job_->start({file_, size.width(), size.height(), seeds, false, tesvel::formats::Format::Png});
 }
 
@@ -111,12 +99,12 @@ void Wallpaper::answered(const QString& file, WallpaperPortal::Outcome outcome,
             break;
         case WallpaperPortal::Failed:
             tell(true, tr("The wallpaper was not set: %1. The picture is saved as %2.")
-                           .arg(reason, displayName(file)));
+                           .arg(reason, QDir::toNativeSeparators(file)));
             break;
         case WallpaperPortal::Unavailable:
             tell(true, tr("This desktop offers no wallpaper service (%1). The picture is saved as "
                           "%2, and the desktop's settings can make it the wallpaper.")
-                           .arg(reason, displayName(file)));
+                           .arg(reason, QDir::toNativeSeparators(file)));
             break;
     }
     emit done();

@@ -53,8 +53,6 @@ QString requestPathFor(QString uniqueName, const QString& token) {
     return PortalPath + QStringLiteral("/request/") + uniqueName + u'/' + token;
 }
 
-QString displayName(const QString& fileName) { return QDir::toNativeSeparators(fileName); }
-
 // A bus's message as a phrase to follow a colon: its own full stop dropped.
 QString phrase(const QDBusError& error) {
     QString text = error.message().isEmpty() ? error.name() : error.message();
@@ -87,14 +85,15 @@ void WallpaperPortal::setWallpaper(const QString& fileName, const QString& paren
         open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (opened < 0) {
         const QString reason = QString::fromLocal8Bit(strerror(errno));
-        finishLater(Failed, tr("cannot open %1: %2").arg(displayName(fileName), reason));
+        finishLater(Failed,
+                    tr("cannot open %1: %2").arg(QDir::toNativeSeparators(fileName), reason));
         return;
     }
     QDBusUnixFileDescriptor file;
     file.giveFileDescriptor(opened);
     struct stat status {};
     if (fstat(file.fileDescriptor(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        finishLater(Failed, tr("%1 is not a regular file").arg(displayName(fileName)));
+        finishLater(Failed, tr("%1 is not a regular file").arg(QDir::toNativeSeparators(fileName)));
         return;
     }
     if (const int flags = fcntl(file.fileDescriptor(), F_GETFL); flags >= 0) {
