@@ -1,6 +1,7 @@
 #include "cli/Options.h"
 
 #include "cli/Quote.h"
+#include "generation/ColourText.h"
 #include "generation/StreamRender.h"
 #include "generation/Tile.h"
 
@@ -107,16 +108,10 @@ std::optional<ColorValue> parseColor(std::string_view text) {
     if (text.starts_with('#')) {
         text.remove_prefix(1);
     }
-    if (text.size() != 6 || !std::all_of(text.begin(), text.end(),
-                                         [](unsigned char c) { return std::isxdigit(c) != 0; })) {
+    if (text.size() != 6) {
         return std::nullopt;
     }
-    const auto channel = [&](std::size_t at) {
-        int value = 0;
-        std::from_chars(text.data() + at, text.data() + at + 2, value, 16);
-        return value;
-    };
-    return rgb(channel(0), channel(2), channel(4));
+    return colourFromHex(text);
 }
 
 enum LongOnly {

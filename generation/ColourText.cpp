@@ -26,8 +26,17 @@ std::optional<int> hexDigit(char c) {
     return std::nullopt;
 }
 
-// Six digits rrggbb or three rgb, each of the three then standing for a pair of itself.
-std::optional<ColorValue> hexColour(std::string_view digits) {
+std::string_view unwrapped(std::string_view word) {
+    const std::size_t first = word.find_first_not_of(Enclosing);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return word.substr(first, word.find_last_not_of(Enclosing) - first + 1);
+}
+
+}  // namespace
+
+std::optional<ColorValue> colourFromHex(std::string_view digits) {
     if (digits.size() != 6 && digits.size() != 3) {
         return std::nullopt;
     }
@@ -44,16 +53,6 @@ std::optional<ColorValue> hexColour(std::string_view digits) {
     }
     return rgb(channels[0], channels[1], channels[2]);
 }
-
-std::string_view unwrapped(std::string_view word) {
-    const std::size_t first = word.find_first_not_of(Enclosing);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return word.substr(first, word.find_last_not_of(Enclosing) - first + 1);
-}
-
-}  // namespace
 
 ColourText parseColourText(std::string_view text) {
     ColourText result;
@@ -72,7 +71,7 @@ ColourText parseColourText(std::string_view text) {
         start = text.find_first_not_of(Separators, end);
 
         if (word.starts_with('#')) {
-            const auto colour = hexColour(word.substr(1));
+            const auto colour = colourFromHex(word.substr(1));
             if (!colour) {
                 result.problem = ColourText::Problem::NotAColour;
                 result.word = word;
@@ -80,7 +79,7 @@ ColourText parseColourText(std::string_view text) {
             }
             add(*colour);
         } else if (word.size() == 6) {
-            if (const auto colour = hexColour(word)) {
+            if (const auto colour = colourFromHex(word)) {
                 add(*colour);
             }
         }

@@ -3,6 +3,7 @@
 #include "generation/Seeds.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,5 +43,9 @@ struct ColourText {
 // centre left and centre, expanded by tileSeeds as `tesvel-render -t` does. Any other number is
 // WrongCount, none NoColours. Any bytes are taken; the time is linear in the text's length.
 ColourText parseColourText(std::string_view text);
+
+// The colour of six hex digits rrggbb, or of three rgb, each then standing for a pair of itself;
+// in any case. nullopt for anything else.
+std::optional<ColorValue> colourFromHex(std::string_view digits);
 
 }  // namespace tesvel
