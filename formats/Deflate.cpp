@@ -126,10 +126,6 @@ std::uint32_t adler32(std::span<const std::uint8_t> bytes) {
     return sum;
 }
 
-std::uint32_t scalarAdler32(std::span<const std::uint8_t> bytes) {
-    return static_cast<std::uint32_t>(adler32_z(1, bytes.data(), bytes.size()));
-}
-
 std::uint32_t adler32Combine(std::uint32_t first, std::uint32_t second, std::size_t secondLength) {
     return static_cast<std::uint32_t>(
         adler32_combine(first, second, static_cast<z_off_t>(secondLength)));

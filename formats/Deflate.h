@@ -26,8 +26,6 @@ std::array<std::uint8_t, 2> zlibHeader(Compression compression);
 // The Adler-32 of the bytes, in the vector instructions of this processor, chosen at run time by
 // ISA-L: zlib's is a byte at a time, 5 % of a PNG's time on one thread at 4096x4096.
 std::uint32_t adler32(std::span<const std::uint8_t> bytes);
-// The same, zlib's, a byte at a time: what the tests hold the other to.
-std::uint32_t scalarAdler32(std::span<const std::uint8_t> bytes);
 // The Adler-32 of two pieces one after the other, from theirs and the second one's length.
 std::uint32_t adler32Combine(std::uint32_t first, std::uint32_t second, std::size_t secondLength);
 // The CRC-32 of the bytes.

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,6 +82,11 @@ TEST(DeflateTest, PiecesMadeApartJoinIntoOneStreamAtEveryLevel) {
         }
         EXPECT_EQ(inflated(stream), whole) << static_cast<int>(compression);
     }
+}
+
+// zlib's Adler-32, a byte at a time: what the vector one is held to.
+std::uint32_t scalarAdler32(std::span<const std::uint8_t> bytes) {
+    return static_cast<std::uint32_t>(adler32_z(1, bytes.data(), bytes.size()));
 }
 
 TEST(Adler32Test, TheVectorSumsAgreeWithTheScalarOnesAtEveryLengthAndAtTheirLimits) {
