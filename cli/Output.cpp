@@ -3,26 +3,10 @@
 #include "cli/Options.h"
 #include "fileio/SafeWrite.h"
 
-#include <cerrno>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace tesvel::cli {
-
-namespace {
-
-// The system's words for a FIFO that nobody has open for reading, "No such device or address",
-// tell a person nothing; only such a FIFO refuses a writer with ENXIO.
-std::string reasonFor(const fileio::WriteResult& result, const std::string& output) {
-    struct stat status {};
-    if (result.error == ENXIO && ::stat(output.c_str(), &status) == 0 && S_ISFIFO(status.st_mode)) {
-        return "nothing reads this FIFO: start its reader first";
-    }
-    return result.reason();
-}
-
-}  // namespace
 
 bool sharesStandardError(const std::string& output) {
     const std::optional<int> fd = namedDescriptor(output);
@@ -67,7 +51,7 @@ std::optional<std::string> writeImage(const formats::ImageFile& file, Rows& rows
     if (result.ok()) {
         return std::nullopt;
     }
-    return reasonFor(result, output);
+    return result.reason();
 }
 
 }  // namespace tesvel::cli

@@ -252,9 +252,11 @@ WriteResult writeInPlace(int opened, const struct stat& status, const RewindingP
     if (stop.stop_possible() && event.get() < 0) {
         return failure(WriteResult::CannotCreate);
     }
-    Descriptor file(openToWrite(opened, S_ISFIFO(status.st_mode), fifo, event.get()));
+    const bool isFifo = S_ISFIFO(status.st_mode);
+    Descriptor file(openToWrite(opened, isFifo, fifo, event.get()));
     if (!file.valid()) {
-        return failure(WriteResult::CannotCreate);
+        return failure(isFifo && errno == ENXIO ? WriteResult::NoReader
+                                                : WriteResult::CannotCreate);
     }
     if (WriteResult result = produceInto(file.get(), produce, false, stop, event.get());
         !result.ok()) {
@@ -494,6 +496,9 @@ WriteResult write(const Path& path, const RewindingProducer& produce, FifoWithou
 }  // namespace
 
 std::string WriteResult::reason(const std::function<std::string(std::string_view)>& quote) const {
+    if (status == NoReader) {
+        return "nothing reads this FIFO: start its reader first";
+    }
     std::string words = std::system_category().message(error);
     if (status != FolderRefused) {
         return words;

@@ -18,6 +18,8 @@ struct WriteResult {
         // A file that may be written, in a folder that refuses the new file beside it or its
         // rename over the old one; `folder` names that folder.
         FolderRefused,
+        // A FIFO that nobody has open for reading, refused rather than waited for (ENXIO).
+        NoReader,
         WriteFailed,
     };
 
@@ -28,7 +30,7 @@ struct WriteResult {
     bool ok() const { return status == Written; }
     // The system's words for the failure, such as "No space left on device". For FolderRefused
     // they go on to name the folder, given by `quote` ('folder' without one), and to say why it
-    // matters.
+    // matters; for NoReader, whose system words name no FIFO, they say what to do.
     std::string reason(const std::function<std::string(std::string_view)>& quote = {}) const;
 };
 

@@ -251,13 +251,19 @@ INSTANTIATE_TEST_SUITE_P(
                                     fs::create_symlink("a.bmp", folder / "b.bmp");
                                     return folder / "a.bmp";
                                 },
-                                ELOOP},
-                    RefusalCase{"a FIFO that nobody reads, without waiting",
-                                [](const fs::path& folder) {
-                                    mkfifo((folder / "x.bmp").c_str(), 0600);
-                                    return folder / "x.bmp";
-                                },
-                                ENXIO}));
+                                ELOOP}));
+
+// The system's words, "No such device or address", would name neither the FIFO nor a remedy.
+TEST_F(SafeWriteTest, AFifoThatNobodyReadsIsRefusedWithoutWaitingAndSaysSo) {
+    const fs::path fifo = folder_ / "x.bmp";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const WriteResult result = write(fifo, "new");
+    EXPECT_EQ(result.status, WriteResult::NoReader);
+    EXPECT_EQ(result.error, ENXIO);
+    EXPECT_EQ(result.reason(), "nothing reads this FIFO: start its reader first");
+    EXPECT_EQ(names(), std::vector<std::string>{"x.bmp"});
+    EXPECT_TRUE(fs::is_fifo(fifo));
+}
 
 TEST_F(SafeWriteTest, AFifoIsWrittenInPlaceForItsReader) {
     const fs::path fifo = at("pipe.bmp");

@@ -274,7 +274,12 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"missing/x.png", [](const QString&) {}, "No such file or directory"},
         FailureCase{"folder.png",
                     [](const QString& target) { ASSERT_TRUE(QDir().mkpath(target + "/inside")); },
-                    "Is a directory"}),
+                    "Is a directory"},
+        FailureCase{"pipe.png",
+                    [](const QString& target) {
+                        ASSERT_EQ(mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+                    },
+                    "nothing reads this FIFO: start its reader first"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::to_string(info.index); });
 
 TEST_F(ExportTest, AFullDiskKeepsThePreviousFileExactly) {

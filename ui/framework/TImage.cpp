@@ -42,6 +42,7 @@ void TPicture::SaveToFile(const QString& fileName) const {
             return;
         case WriteResult::CannotCreate:
         case WriteResult::FolderRefused:
+        case WriteResult::NoReader:
             throw Exception(QStringLiteral("Cannot create file %1")
                                 .arg(QDir::toNativeSeparators(fileName))
                                 .toStdString());
