@@ -20,9 +20,6 @@ namespace {
 
 constexpr std::uint64_t MiB = std::uint64_t{1} << 20;
 
-// Below this many pixels a second thread costs more than it saves.
-constexpr std::int64_t SmallPixels = std::int64_t{1} << 20;
-
 // oneTBB's scheduler, its allocator's first pools, the libraries and the output's buffers.
 constexpr std::uint64_t Fixed = 48 * MiB;
 // Each worker beyond its stack: oneTBB's per-thread data and its allocator's per-thread pools.
@@ -73,12 +70,7 @@ std::optional<std::uint64_t> spareAddressSpace() {
 }
 
 ThreadPlan planThreads(int wanted, const Job& job, std::optional<std::uint64_t> spare) {
-    // A band of rows is made and encoded by one thread: more threads than bands would only be
-    // started, and fault in their first pages, for nothing.
-    const int bands = (job.height - 1) / bandRows(job.width) + 1;
-    const int useful = static_cast<std::int64_t>(job.width) * job.height < SmallPixels
-                           ? 1
-                           : std::clamp(wanted, 1, bands);
+    const int useful = usefulThreads(job.width, job.height, wanted);
     if (!spare) {
         return {useful, true};
     }

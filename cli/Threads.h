@@ -25,9 +25,8 @@ struct ThreadPlan {
     bool fits = true;  // false: even on one thread the image cannot have the memory it needs
 };
 
-// The threads the job gets: as many as wanted, but one for images under a mebipixel, no more than
-// the image has bands of rows (bandRows), and under
-// an address-space limit only as many as leave room for the image's own memory, each worker
+// The threads the job gets: as many as the image keeps busy (usefulThreads), and under an
+// address-space limit only as many as leave room for the image's own memory, each worker
 // costing its stack and its share of oneTBB's and the C library's bookkeeping. The image's
 // memory is what streaming takes, and the whole raster too where black may appear and the
 // raster fits beside one thread; where it does not, the image is still made as long as no

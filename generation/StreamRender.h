@@ -5,6 +5,7 @@
 #include "generation/RowMaker.h"
 #include "generation/Seeds.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -88,6 +89,17 @@ constexpr int bandRows(int width) {
     return rows < MinBandRows            ? MinBandRows
            : rows > RowStreamer::MaxSide ? RowStreamer::MaxSide
                                          : static_cast<int>(rows);
+}
+
+// Below this many pixels a second thread costs more than it saves.
+inline constexpr std::int64_t SmallPixels = std::int64_t{1} << 20;
+
+// The threads that an image of this size keeps busy, up to `wanted` and at least 1: one under
+// SmallPixels, and no more than it has bands of bandRows, since each band is made and encoded by
+// one thread; more would only be started, and fault in their first pages, for nothing.
+constexpr int usefulThreads(int width, int height, int wanted) {
+    const int bands = (height - 1) / bandRows(width) + 1;
+    return std::int64_t{width} * height < SmallPixels ? 1 : std::clamp(wanted, 1, bands);
 }
 
 // Throws std::invalid_argument unless rows [first, first + count) lie in an image `height` rows

@@ -3,6 +3,7 @@
 #include "fileio/SafeWrite.h"
 #include "generation/ImageSource.h"
 #include "generation/StartableThreads.h"
+#include "generation/StreamRender.h"
 #include "generation/Tile.h"
 
 #include <QDir>
@@ -93,7 +94,8 @@ Result runExport(const ExportRequest& request, std::stop_token stop, Throttle& o
     try {
         // Under a process limit oneTBB would end the program where a worker fails to start, so
         // it is given only as many as can start now.
-        const int threads = tesvel::startableThreads(QThread::idealThreadCount());
+        const int threads = tesvel::startableThreads(
+            tesvel::usefulThreads(request.width, request.height, QThread::idealThreadCount()));
         const auto prepared = [&onPrepare](double fraction) {
             onPrepare(static_cast<int>(fraction * 1000));
         };
