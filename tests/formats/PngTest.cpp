@@ -208,5 +208,39 @@ TEST(PngTest, SmallIsSmallerThanFast) {
     EXPECT_LT(small, fast);
 }
 
+// The size of the raw deflate stream zlib makes of the bytes at `level`, in one call.
+std::size_t zlibDeflatedSize(std::span<const std::uint8_t> bytes, int level) {
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::vector<std::uint8_t> out(deflateBound(&z, bytes.size()));
+    z.next_in = const_cast<Bytef*>(bytes.data());
+    z.avail_in = static_cast<uInt>(bytes.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    const std::size_t size = z.total_out;
+    deflateEnd(&z);
+    return size;
+}
+
+// Small is as small as zlib's best level, which its header's level field names, and not a
+// lower level that only comes close to fast on images: on bytes of two values, where every
+// level of zlib below 9 gives more, it is no larger than level 9.
+TEST(DeflateTest, SmallIsAsSmallAsZlibsBestLevel) {
+    std::mt19937 engine(29);
+    std::vector<std::uint8_t> bytes(100'000);
+    for (std::uint8_t& b : bytes) {
+        b = static_cast<std::uint8_t>('a' + engine() % 2);
+    }
+    const std::size_t best = zlibDeflatedSize(bytes, 9);
+    for (int level = 1; level < 9; ++level) {
+        ASSERT_GT(zlibDeflatedSize(bytes, level), best) << "level " << level << " gives more";
+    }
+    std::vector<std::uint8_t> small;
+    deflatePiece(Compression::Small, bytes, true, small);
+    EXPECT_EQ(inflated(small), bytes);
+    EXPECT_LE(small.size(), best);
+}
+
 }  // namespace
 }  // namespace tesvel::formats
