@@ -61,25 +61,6 @@ private:
     double reached_ = 0;  // guarded by mutex_
 };
 
-// Whether any pixel is black, a block at a time: the least of a block is a reduction that
-// vectorises, where a search for the first black pixel does not.
-TESVEL_VECTOR_CLONES bool holdsBlack(std::span<const ColorValue> pixels) {
-    static_assert(Black == 0, "black must be the least value for the least to find it");
-    constexpr std::size_t Block = 256;
-    const ColorValue* block = pixels.data();
-    std::size_t left = pixels.size();
-    for (; left >= Block; left -= Block, block += Block) {
-        ColorValue least = ~ColorValue{0};
-        for (std::size_t i = 0; i < Block; ++i) {
-            least = std::min(least, block[i]);
-        }
-        if (least == Black) {
-            return true;
-        }
-    }
-    return std::find(block, block + left, Black) != block + left;
-}
-
 // Renders every band once, side by side, looking for black; stops at the first black band.
 bool blackAppears(const RowStreamer& streamer, int threads, const std::stop_token& stop,
                   Progress& progress) {
@@ -144,6 +125,25 @@ void renderRaster(Raster& raster, const SeedColors& seeds, const std::stop_token
 }
 
 }  // namespace
+
+// A block at a time: the least of a block is a reduction that vectorises, where a search for the
+// first black pixel does not.
+TESVEL_VECTOR_CLONES bool holdsBlack(std::span<const ColorValue> pixels) {
+    static_assert(Black == 0, "black must be the least value for the least to find it");
+    constexpr std::size_t Block = 256;
+    const ColorValue* block = pixels.data();
+    std::size_t left = pixels.size();
+    for (; left >= Block; left -= Block, block += Block) {
+        ColorValue least = ~ColorValue{0};
+        for (std::size_t i = 0; i < Block; ++i) {
+            least = std::min(least, block[i]);
+        }
+        if (least == Black) {
+            return true;
+        }
+    }
+    return std::find(block, block + left, Black) != block + left;
+}
 
 ImageSource::ImageSource(int width, int height, const SeedColors& seeds, int threads,
                          std::stop_token stop, const std::function<void(double)>& onPrepare,

@@ -14,6 +14,9 @@
 
 namespace tesvel {
 
+// Whether any of the pixels is black: the search of each band, in the check pass and in rows().
+bool holdsBlack(std::span<const ColorValue> pixels);
+
 // The rows of one image, made the fastest exact way: streamed band by band where no pixel can be
 // black (checked by a pass without output where a mean could be), otherwise from a whole raster
 // rendered first, depth-first, since black makes the order of the writes matter.

@@ -23,6 +23,12 @@ struct LargePageAllocator {
         return (bytes + HugePage - 1) / HugePage * HugePage;
     }
 
+    // How far a mapping at `address` lies below the next huge page's boundary, 0 where it is on
+    // one: what allocate() gives back before a block.
+    static constexpr std::size_t headBefore(std::uintptr_t address) {
+        return (HugePage - address % HugePage) % HugePage;
+    }
+
     LargePageAllocator() = default;
     template <typename U>
     explicit LargePageAllocator(const LargePageAllocator<U>&) noexcept {}
@@ -42,8 +48,7 @@ struct LargePageAllocator {
             throw std::bad_alloc();
         }
         auto* const start = static_cast<std::byte*>(mapped);
-        const std::size_t head =
-            (HugePage - reinterpret_cast<std::uintptr_t>(start) % HugePage) % HugePage;
+        const std::size_t head = headBefore(reinterpret_cast<std::uintptr_t>(start));
         if (head > 0) {
             munmap(start, head);
         }

@@ -8,11 +8,13 @@
 #include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <chrono>
 #include <cmath>
 #include <random>
+#include <span>
 #include <stop_token>
 #include <thread>
 #include <utility>
@@ -464,6 +466,29 @@ TEST(ImageSourceTest, RowsCheckedAsTheyAreMadeFindBlackAndAreExactAfterwards) {
     EXPECT_THROW(ImageSource(65535, 4097, BlackMean, 2, {}, {}, {}, ImageSource::Check::InRows),
                  ImageSource::NeedsRaster)
         << "past the raster's limit the check comes first";
+}
+
+// A single black pixel is found at every place of spans that end in every way against the
+// search's blocks, among pixels one step from black in one channel or white.
+TEST(ImageSourceTest, ABlackPixelIsFoundWhereverItLies) {
+    constexpr std::array<ColorValue, 4> Others{rgb(1, 0, 0), rgb(0, 1, 0), rgb(0, 0, 1), White};
+    std::vector<ColorValue> pixels(1 + 4 * 256 + 3);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = Others[i % Others.size()];
+    }
+    for (const std::size_t offset : {0, 1}) {
+        for (const std::size_t length : {0, 1, 2, 7, 255, 256, 257, 511, 512, 513, 4 * 256 + 3}) {
+            const std::span<ColorValue> span = std::span(pixels).subspan(offset, length);
+            EXPECT_FALSE(holdsBlack(span)) << length << " pixels from " << offset;
+            for (std::size_t at = 0; at < length; ++at) {
+                const ColorValue was = span[at];
+                span[at] = Black;
+                EXPECT_TRUE(holdsBlack(span))
+                    << "black at " << at << " of " << length << " pixels from " << offset;
+                span[at] = was;
+            }
+        }
+    }
 }
 
 TEST(ImageSourceTest, NeedsRasterSaysWhyInPlainWords) {
