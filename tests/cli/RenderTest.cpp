@@ -527,6 +527,19 @@ TEST_F(RenderTest, AFifoWithoutAReaderIsRefusedWithTheReason) {
     EXPECT_TRUE(fs::is_fifo(path("pipe.bmp")));
 }
 
+// A link is followed to the FIFO, and so is the reason: the FIFO's, not the system's words.
+TEST_F(RenderTest, ALinkToAFifoWithoutAReaderIsRefusedWithTheFifosReason) {
+    ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
+    fs::create_symlink("pipe", path("link.bmp"));
+    const Finished run = test::runRenderer(folder_, {"-o", "link.bmp"}, [] { alarm(30); });
+    EXPECT_EQ(run.exitCode, 1) << "signal " << run.signal;
+    EXPECT_EQ(run.error,
+              "tesvel-render: cannot write 'link.bmp': nothing reads this FIFO: start "
+              "its reader first\n");
+    EXPECT_TRUE(fs::is_symlink(path("link.bmp")));
+    EXPECT_TRUE(fs::is_fifo(path("pipe")));
+}
+
 TEST_F(RenderTest, AnyThreadCountUpToTheLimitIsUsedQuietly) {
     const std::vector<std::string> image{"-s", "1100x1000", "--preset", "random9", "--seed", "9"};
     const Finished many = render(with(image, {"--threads", "1024", "-o", "-"}));
