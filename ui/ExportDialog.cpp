@@ -251,8 +251,9 @@ void ExportDialog::showProgress(const QString& label, int permille) {
 
 void ExportDialog::exportFinished(ExportJob::Outcome outcome, const QString& failure) {
     // Once the progress has shown, the window system may leave no window active when it goes:
-    // the keyboard is given back to whichever window stays.
-    const bool progressShown = progress_->isVisible();
+    // the keyboard is given back to whichever window stays. Its Cancel hides it at once, before
+    // the export has ended.
+    const bool progressShown = progress_->isVisible() || progress_->wasCanceled();
     progress_->hide();
     progress_->deleteLater();
     progress_ = nullptr;

@@ -606,6 +606,58 @@ TEST_F(ExportTest, AfterALongExportTheMainWindowIsActiveAgain) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &form(); }, 2'000));
 }
 
+struct EndingCase {
+    const char* name;
+    bool closeTheDialog;  // else Cancel in the progress
+};
+
+class CancelledFocusTest : public ExportTest, public testing::WithParamInterface<EndingCase> {};
+
+// A long export into a FIFO that is never read, ended once its progress has shown: by Cancel,
+// after which the keyboard is the dialog's again, or by closing the dialog, after which it is
+// the main window's.
+TEST_P(CancelledFocusTest, AfterALongExportIsCancelledTheWindowThatStaysIsActive) {
+    const QString fifo = pictures() + "/unread.bmp";
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const int reader = open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    inDialog([&](ExportDialog& dialog) {
+        fill(dialog, 400, 400, fifo);
+        QTest::keyClick(dialog.FileNameEdit, Qt::Key_Return);
+        QProgressDialog* progress = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                progress = dialog.findChild<QProgressDialog*>();
+                return progress != nullptr && progress->isVisible();
+            },
+            10'000))
+            << "the progress did not show";
+        if (GetParam().closeTheDialog) {
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 60'000));
+            return;
+        }
+        QPushButton* cancel = progress->findChild<QPushButton*>();
+        ASSERT_NE(cancel, nullptr);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return idle(dialog); }, 60'000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; }, 2'000))
+            << "the dialog that stays is active";
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    close(reader);
+    if (GetParam().closeTheDialog) {
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return QApplication::activeWindow() == &form(); }, 2'000));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, CancelledFocusTest,
+                         testing::Values(EndingCase{"Cancel", false}, EndingCase{"Close", true}),
+                         [](const testing::TestParamInfo<EndingCase>& info) {
+                             return info.param.name;
+                         });
+
 // The window closed during an export destroys its job while it writes: the destructor's stop
 // ends the export, and the hidden file that was being written goes.
 TEST_F(ExportTest, AJobDestroyedWhileItWritesStopsAndRemovesItsHiddenFile) {
