@@ -20,6 +20,10 @@ namespace {
 
 constexpr std::uint64_t MiB = std::uint64_t{1} << 20;
 
+// Many images below this many pixels keep more cores busy side by side, each on one thread,
+// than one after another on their few bands.
+constexpr std::int64_t SideBySidePixels = std::int64_t{1} << 20;
+
 // oneTBB's scheduler, its allocator's first pools, the libraries and the output's buffers.
 constexpr std::uint64_t Fixed = 48 * MiB;
 // Each worker beyond its stack: oneTBB's per-thread data and its allocator's per-thread pools.
@@ -88,6 +92,9 @@ ThreadPlan planThreads(int wanted, const Job& job, std::optional<std::uint64_t> 
 }
 
 int imagesAtOnce(int wanted, int images, const Job& job, std::optional<std::uint64_t> spare) {
+    if (std::int64_t{job.width} * job.height >= SideBySidePixels) {
+        return 1;
+    }
     const int useful = std::max(1, std::min(wanted, images));
     if (!spare) {
         return useful;

@@ -33,9 +33,10 @@ struct ThreadPlan {
 // black appears, and a raster that turns out to be needed is refused when it is allocated.
 ThreadPlan planThreads(int wanted, const Job& job, std::optional<std::uint64_t> spare);
 
-// How many images of the job to make side by side, each on a thread of its own: as many as
-// wanted and there are images, and under an address-space limit as many as have room for their
-// memory; at least one.
+// How many images of the job to make side by side, each on a thread of its own: one where they
+// have a mebipixel or more, to be made one after another on the threads of their bands;
+// otherwise as many as wanted and there are images, and under an address-space limit as many as
+// have room for their memory; at least one.
 int imagesAtOnce(int wanted, int images, const Job& job, std::optional<std::uint64_t> spare);
 
 // The process-wide settings that let every planned thread start, held while they run: each

@@ -160,16 +160,14 @@ int main(int argc, char** argv) {
     const Job job{options.width, options.height, mayHoldRaster};
     const int wanted = options.threads.value_or(availableProcessors());
     const std::optional<std::uint64_t> spare = spareAddressSpace();
-    const ThreadPlan plan = planThreads(wanted, job, spare);
-    if (!plan.fits) {
-        return failure("not enough memory for a " + size(options) + " image");
-    }
     // Small images go side by side, each on one thread, as many as the registry of hidden
     // files can remove when a signal comes.
     const int wantedAtOnce =
-        plan.threads > 1
-            ? 1
-            : std::min(imagesAtOnce(wanted, images.count, job, spare), fileio::RegisteredAtOnce);
+        std::min(imagesAtOnce(wanted, images.count, job, spare), fileio::RegisteredAtOnce);
+    const ThreadPlan plan = planThreads(wantedAtOnce > 1 ? 1 : wanted, job, spare);
+    if (!plan.fits) {
+        return failure("not enough memory for a " + size(options) + " image");
+    }
     const int startable = startableThreads(std::max(plan.threads, wantedAtOnce));
     const int renderThreads = std::min(plan.threads, startable);
     const int atOnce = std::min(wantedAtOnce, startable);

@@ -91,8 +91,10 @@ constexpr int bandRows(int width) {
                                          : static_cast<int>(rows);
 }
 
-// Below this many pixels a second thread costs more than it saves.
-inline constexpr std::int64_t SmallPixels = std::int64_t{1} << 20;
+// Below this many pixels a second thread saves nothing: measured whole, a 640x480 or 720x480
+// PNG took as long on all threads as on one, and 800x600 to 1280x720 up to 1.8 times as long on
+// one.
+inline constexpr std::int64_t SmallPixels = 400'000;
 
 // The threads that an image of this size keeps busy, up to `wanted` and at least 1: one under
 // SmallPixels, and no more than it has bands of bandRows, since each band is made and encoded by

@@ -113,10 +113,10 @@ int mostThreadsWhileWriting(const fs::path& folder, const std::vector<std::strin
     return most;
 }
 
-TEST_F(ProcessTest, ImagesUnderAMebipixelTakeOneThreadWhateverIsAsked) {
-    EXPECT_EQ(
-        mostThreadsWhileWriting(folder_, with({"-s", "1024x1023", "--threads", "8"}, Streamed)), 1);
-    EXPECT_EQ(mostThreadsWhileWriting(folder_, {"-s", "1023x1024", "--threads", "1000"}), 1);
+TEST_F(ProcessTest, ImagesUnder400000PixelsTakeOneThreadWhateverIsAsked) {
+    EXPECT_EQ(mostThreadsWhileWriting(folder_, with({"-s", "800x499", "--threads", "8"}, Streamed)),
+              1);
+    EXPECT_EQ(mostThreadsWhileWriting(folder_, {"-s", "499x800", "--threads", "1000"}), 1);
     const int larger =
         mostThreadsWhileWriting(folder_, with({"-s", "1024x1024", "--threads", "4"}, Streamed));
     EXPECT_GE(larger, 2) << "a mebipixel may take more";

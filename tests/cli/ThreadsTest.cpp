@@ -15,15 +15,16 @@ namespace {
 
 constexpr std::uint64_t MiB = std::uint64_t{1} << 20;
 
-TEST(ThreadsTest, ImagesUnderAMebipixelTakeOneThreadAndOthersNoMoreThanTheirBands) {
+TEST(ThreadsTest, ImagesUnder400000PixelsTakeOneThreadAndOthersNoMoreThanTheirBands) {
     struct Case {
         int wanted;
         Job job;
         int threads;
     };
-    // Bands of 256 rows at 1024 wide, 136 at 1920, 64 at 4096 and 16 from 16384 on.
+    // Bands of 327 rows at 800 wide, 256 at 1024, 136 at 1920, 64 at 4096 and 16 from 16384 on.
     for (const Case& c :
-         {Case{16, {1024, 1023, false}, 1}, Case{1024, {1, 1'048'575, true}, 1},
+         {Case{16, {800, 499, false}, 1}, Case{1024, {6, 66'666, true}, 1},
+          Case{16, {800, 500, false}, 2}, Case{16, {1024, 1023, false}, 4},
           Case{16, {1024, 1024, false}, 4}, Case{3, {1024, 1024, false}, 3},
           Case{15, {1920, 1080, true}, 8}, Case{15, {1920, 1089, true}, 9},
           Case{1, {4096, 4096, false}, 1}, Case{15, {4096, 4096, false}, 15},
@@ -115,8 +116,9 @@ TEST(ThreadsTest, AsManyThreadsStartAsTheProcessLimitLeaves) {
     EXPECT_EQ(startableThreads(1), 1);
 }
 
-TEST(ThreadsTest, SmallImagesGoSideBySideAsFarAsTheirMemoryAllows) {
+TEST(ThreadsTest, ImagesUnderAMebipixelGoSideBySideAsFarAsTheirMemoryAllows) {
     const Job small{320, 180, false};
+    const Job mebipixel{1024, 1024, false};
     const Job raster{1000, 1000, true};  // 4 MiB of pixels each
     struct Case {
         int wanted;
@@ -128,7 +130,9 @@ TEST(ThreadsTest, SmallImagesGoSideBySideAsFarAsTheirMemoryAllows) {
     for (const Case& c :
          {Case{15, 1000, small, std::nullopt, 15}, Case{15, 3, small, std::nullopt, 3},
           Case{1, 1000, small, std::nullopt, 1}, Case{15, 1000, raster, 4096 * MiB, 15},
-          Case{15, 1000, raster, 10 * MiB, 1}, Case{15, 1000, raster, 54 * MiB, 1}}) {
+          Case{15, 1000, raster, 10 * MiB, 1}, Case{15, 1000, raster, 54 * MiB, 1},
+          Case{15, 1000, {1024, 1023, false}, std::nullopt, 15},
+          Case{15, 1000, mebipixel, std::nullopt, 1}, Case{15, 1000, mebipixel, 4096 * MiB, 1}}) {
         EXPECT_EQ(imagesAtOnce(c.wanted, c.images, c.job, c.spare), c.atOnce)
             << c.wanted << " wanted, " << c.images << " images";
     }
