@@ -182,13 +182,8 @@ TEST_F(ExportTest, CancelInTheProgressDialogOrEscapeLeavesNoFile) {
     inDialog([&](ExportDialog& dialog) {
         fill(dialog, 65535, 65535, target);
         QTest::keyClick(dialog.FileNameEdit, Qt::Key_Return);
-        QProgressDialog* progress = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                progress = dialog.findChild<QProgressDialog*>();
-                return progress != nullptr && progress->isVisible();
-            },
-            60'000));
+        QProgressDialog* progress = shownProgress(dialog, 60'000);
+        ASSERT_NE(progress, nullptr);
         EXPECT_EQ(progress->windowTitle(), "Export Image");
         QPushButton* cancel = progress->findChild<QPushButton*>();
         ASSERT_NE(cancel, nullptr);
@@ -590,12 +585,7 @@ TEST_F(ExportTest, AfterALongExportTheMainWindowIsActiveAgain) {
     inDialog([&](ExportDialog& dialog) {
         fill(dialog, 400, 400, fifo);
         QTest::keyClick(dialog.FileNameEdit, Qt::Key_Return);
-        const bool shown = QTest::qWaitFor(
-            [&] {
-                const auto* progress = dialog.findChild<QProgressDialog*>();
-                return progress != nullptr && progress->isVisible();
-            },
-            10'000);
+        const bool shown = shownProgress(dialog, 10'000) != nullptr;
         drain = true;
         EXPECT_TRUE(shown) << "the progress did not show";
         EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 60'000));
@@ -624,14 +614,8 @@ TEST_P(CancelledFocusTest, AfterALongExportIsCancelledTheWindowThatStaysIsActive
     inDialog([&](ExportDialog& dialog) {
         fill(dialog, 400, 400, fifo);
         QTest::keyClick(dialog.FileNameEdit, Qt::Key_Return);
-        QProgressDialog* progress = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                progress = dialog.findChild<QProgressDialog*>();
-                return progress != nullptr && progress->isVisible();
-            },
-            10'000))
-            << "the progress did not show";
+        QProgressDialog* progress = shownProgress(dialog, 10'000);
+        ASSERT_NE(progress, nullptr) << "the progress did not show";
         if (GetParam().closeTheDialog) {
             QTest::keyClick(&dialog, Qt::Key_Escape);
             ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 60'000));

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
@@ -16,6 +17,17 @@ char program[] = "ui_tests";
 char* argv[] = {program, nullptr};
 
 }  // namespace
+
+QProgressDialog* shownProgress(const QWidget& parent, int timeoutMs) {
+    QProgressDialog* progress = nullptr;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            progress = parent.findChild<QProgressDialog*>();
+            return progress != nullptr && progress->isVisible();
+        },
+        timeoutMs);
+    return shown ? progress : nullptr;
+}
 
 std::unique_ptr<TApplication> makeApplication() {
     return std::make_unique<TApplication>(argc, argv);

@@ -18,6 +18,8 @@
 #include <memory>
 #include <optional>
 
+class QProgressDialog;
+
 // The title and text of a message box.
 struct Box {
     QString title;
@@ -50,6 +52,10 @@ QProcessEnvironment environmentWithoutDisplay();
 
 // Does `action` and answers the message box it opens with OK; nullopt if none opened.
 std::optional<Box> catchBox(const std::function<void()>& action);
+
+// The progress dialog among the children of `parent` once it shows; nullptr where none shows
+// within `timeoutMs`.
+QProgressDialog* shownProgress(const QWidget& parent, int timeoutMs);
 
 // A new application object, named after this test program as the title of its boxes.
 std::unique_ptr<TApplication> makeApplication();

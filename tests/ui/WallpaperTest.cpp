@@ -311,13 +311,8 @@ TEST_F(LargeScreenWallpaperTest, CancelInTheProgressDialogEndsItQuietly) {
     auto* wallpaper = form().findChild<Wallpaper*>();
     ASSERT_NE(wallpaper, nullptr);
     QSignalSpy done(wallpaper, &Wallpaper::done);
-    QProgressDialog* progress = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            progress = form().findChild<QProgressDialog*>();
-            return progress != nullptr && progress->isVisible();
-        },
-        WaitMs));
+    QProgressDialog* progress = shownProgress(form(), WaitMs);
+    ASSERT_NE(progress, nullptr);
     auto* cancel = progress->findChild<QPushButton*>();
     ASSERT_NE(cancel, nullptr);
     QTest::mouseClick(cancel, Qt::LeftButton);
