@@ -17,6 +17,10 @@ void ExportFixture::inDialog(const std::function<void(ExportDialog&)>& steps) {
     form().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form()));
     const auto stepsThatClose = [&steps](ExportDialog& dialog) {
+        // Keys and shortcuts reach only the active window. The platform activates the dialog's
+        // window after it is shown, and the widgets learn of it later still on a busy machine.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; }))
+            << "the dialog became active";
         steps(dialog);
         if (dialog.isVisible()) {
             ADD_FAILURE() << "the dialog is still open";

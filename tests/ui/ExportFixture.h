@@ -24,8 +24,8 @@ protected:
 
     QString pictures() const { return homePath() + "/Pictures"; }
 
-    // Opens the dialog with Ctrl+Shift+S and runs `steps` on it; the steps should close it, and
-    // where they do not, the test fails and the dialog is closed.
+    // Opens the dialog with Ctrl+Shift+S and runs `steps` on it once it is active; the steps
+    // should close it, and where they do not, the test fails and the dialog is closed.
     void inDialog(const std::function<void(ExportDialog&)>& steps);
 
     // Selects all in a field and types `text` over it.

@@ -116,9 +116,6 @@ TEST_F(ExportSizeTest, TheFirstSizeIsThisScreensInDevicePixels) {
 
 TEST_F(ExportSizeTest, ASizeIsChosenFromTheListByKeyboardOrMouseAndTypedSizesShowAsCustom) {
     inDialog([&](ExportDialog& dialog) {
-        // A shortcut reaches only the active window, which the platform makes it later than it
-        // is shown when the machine is busy.
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
         QTest::keyClick(&dialog, Qt::Key_Z, Qt::AltModifier);
         ASSERT_EQ(QApplication::focusWidget(), dialog.SizeList) << "Alt+Z reaches the list";
         QTest::keyClick(dialog.SizeList, Qt::Key_Down);
