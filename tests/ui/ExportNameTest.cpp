@@ -48,6 +48,8 @@ struct AnswerCase {
     bool replaced;
 };
 
+void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
+
 class ReplaceTest : public ExportNameTest, public testing::WithParamInterface<AnswerCase> {};
 
 // The name offered depends only on the size, so a second export at that size would take the
@@ -111,6 +113,8 @@ struct NameCase {
     const char* written;  // under the home folder
 };
 
+void PrintTo(const NameCase& c, std::ostream* out) { *out << "typed '" << c.typed << "'"; }
+
 class TypedNameTest : public ExportNameTest, public testing::WithParamInterface<NameCase> {};
 
 TEST_P(TypedNameTest, IsWrittenWhereThePersonMeantIt) {
@@ -142,6 +146,8 @@ struct FolderCase {
     const char* folder;  // under the home folder
     const char* selected;
 };
+
+void PrintTo(const FolderCase& c, std::ostream* out) { *out << "typed '" << c.typed << "'"; }
 
 class BrowseFolderTest : public ExportNameTest, public testing::WithParamInterface<FolderCase> {};
 

@@ -180,6 +180,10 @@ struct KeptCase {
     const char* height;
 };
 
+void PrintTo(const KeptCase& c, std::ostream* out) {
+    *out << "width=" << c.width << ", height=" << c.height;
+}
+
 class BrokenSettingTest : public ExportSizeTest, public testing::WithParamInterface<KeptCase> {};
 
 TEST_P(BrokenSettingTest, FallsBackToTheScreensSize) {

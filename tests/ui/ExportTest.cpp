@@ -120,6 +120,8 @@ struct BytesCase {
     bool createFirst;  // the picture's colours, else the swatches'
 };
 
+void PrintTo(const BytesCase& c, std::ostream* out) { *out << c.name; }
+
 class ExportBytesTest : public ExportTest, public testing::WithParamInterface<BytesCase> {};
 
 // The picture's colours, not the swatches changed since; before any picture, the swatches.
@@ -243,6 +245,8 @@ struct FailureCase {
     std::function<void(const QString& target)> prepare;
     const char* reason;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 
 class ExportFailureTest : public ExportTest, public testing::WithParamInterface<FailureCase> {};
 
@@ -512,6 +516,8 @@ struct EdgeCase {
     const char* note;  // empty where the edges meet
 };
 
+void PrintTo(const EdgeCase& c, std::ostream* out) { *out << c.name; }
+
 class TileEdgeTest : public ExportTest, public testing::WithParamInterface<EdgeCase> {};
 
 // As tesvel-render -t says it: a note while the box is ticked, and the tile is still made.
@@ -600,6 +606,8 @@ struct EndingCase {
     const char* name;
     bool closeTheDialog;  // else Cancel in the progress
 };
+
+void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.name; }
 
 class CancelledFocusTest : public ExportTest, public testing::WithParamInterface<EndingCase> {};
 
