@@ -516,28 +516,20 @@ TEST_F(RenderTest, PrintColoursPrintsALineForEachImage) {
     EXPECT_TRUE(fs::is_empty(folder_));
 }
 
+// Named itself or through a link, which is followed to it, the FIFO gets its own reason rather
+// than the system's words.
 TEST_F(RenderTest, AFifoWithoutAReaderIsRefusedWithTheReason) {
     ASSERT_EQ(mkfifo(path("pipe.bmp").c_str(), 0600), 0);
-    // One that waited for a reader would wait for ever: the alarm ends it instead.
-    const Finished run = test::runRenderer(folder_, {"-o", "pipe.bmp"}, [] { alarm(30); });
-    EXPECT_EQ(run.exitCode, 1) << "signal " << run.signal;
-    EXPECT_EQ(run.error,
-              "tesvel-render: cannot write 'pipe.bmp': nothing reads this FIFO: start "
-              "its reader first\n");
+    fs::create_symlink("pipe.bmp", path("link.bmp"));
+    for (const std::string name : {"pipe.bmp", "link.bmp"}) {
+        // One that waited for a reader would wait for ever: the alarm ends it instead.
+        const Finished run = test::runRenderer(folder_, {"-o", name}, [] { alarm(30); });
+        EXPECT_EQ(run.exitCode, 1) << name << ": signal " << run.signal;
+        EXPECT_EQ(run.error, "tesvel-render: cannot write '" + name +
+                                 "': nothing reads this FIFO: start its reader first\n");
+    }
     EXPECT_TRUE(fs::is_fifo(path("pipe.bmp")));
-}
-
-// A link is followed to the FIFO, and so is the reason: the FIFO's, not the system's words.
-TEST_F(RenderTest, ALinkToAFifoWithoutAReaderIsRefusedWithTheFifosReason) {
-    ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
-    fs::create_symlink("pipe", path("link.bmp"));
-    const Finished run = test::runRenderer(folder_, {"-o", "link.bmp"}, [] { alarm(30); });
-    EXPECT_EQ(run.exitCode, 1) << "signal " << run.signal;
-    EXPECT_EQ(run.error,
-              "tesvel-render: cannot write 'link.bmp': nothing reads this FIFO: start "
-              "its reader first\n");
     EXPECT_TRUE(fs::is_symlink(path("link.bmp")));
-    EXPECT_TRUE(fs::is_fifo(path("pipe")));
 }
 
 TEST_F(RenderTest, AnyThreadCountUpToTheLimitIsUsedQuietly) {
