@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include <fcntl.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -22,6 +23,10 @@ Running startRenderer(const std::filesystem::path& folder,
         argv.push_back(argument.data());
     }
     argv.push_back(nullptr);
+    // Run through a descriptor opened here, so that a test that runs the program as another user
+    // needs no way through the folders above the build, which a clone in a private temporary
+    // folder does not give.
+    const int program = open(argv[0], O_PATH | O_CLOEXEC);
 
     running.pid = fork();
     if (running.pid == 0) {
@@ -33,9 +38,10 @@ Running startRenderer(const std::filesystem::path& folder,
         if (inChild) {
             inChild();
         }
-        execv(argv[0], argv.data());
+        fexecve(program, argv.data(), environ);
         _exit(127);
     }
+    close(program);
     return running;
 }
 
