@@ -1,10 +1,10 @@
 // Encoder throughput at 4096x4096 for BMP and both PNG compressions, on one thread and on all
 // the processors this process may use, and the size of each file. The rows come from a raster
 // rendered once, so the figures are the encoders' own.
-#include "cli/Processors.h"
 #include "formats/ImageWriter.h"
 #include "formats/RasterSource.h"
 #include "generation/Presets.h"
+#include "machine/Processors.h"
 #include "reference/FastRender.h"
 
 #include <benchmark/benchmark.h>
@@ -23,7 +23,7 @@ const Raster& image() {
         Raster made(Side, Side);
         RandomEngine engine(2026);
         std::int32_t count = 0;
-        generateFast(made, RandomWP(engine), count, cli::availableProcessors(), {});
+        generateFast(made, RandomWP(engine), count, machine::availableProcessors(), {});
         return made;
     }();
     return raster;
@@ -54,7 +54,7 @@ void BM_WriteImage(benchmark::State& state) {
 
 void encoders(benchmark::internal::Benchmark* b) {
     b->ArgNames({"format", "compression", "threads"});
-    const int all = cli::availableProcessors();
+    const int all = machine::availableProcessors();
     for (const int threads : {1, all}) {
         b->Args({static_cast<int>(formats::Format::Bmp), 0, threads});
         for (const auto compression : {formats::Compression::Fast, formats::Compression::Small}) {

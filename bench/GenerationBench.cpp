@@ -2,10 +2,10 @@
 // plain pass that writes every pixel of the same raster. Prints renderer / floor per size for
 // the fast renderer and the streaming one on one core, their speed-up on all the processors this
 // process may use, and what the streaming one's bands cost in parent rows made again.
-#include "cli/Processors.h"
 #include "formats/Bmp.h"
 #include "generation/StreamRender.h"
 #include "generation/Subdivide.h"
+#include "machine/Processors.h"
 #include "reference/FastRender.h"
 
 #include <benchmark/benchmark.h>
@@ -130,7 +130,7 @@ void fastSizes(benchmark::internal::Benchmark* b) {
         b->Args({width, height, 1});
     }
     for (const auto& [width, height] : {Sizes[2], Sizes[3]}) {
-        b->Args({width, height, cli::availableProcessors()});
+        b->Args({width, height, machine::availableProcessors()});
     }
     b->Unit(benchmark::kMicrosecond)->UseRealTime();
 }
@@ -140,14 +140,14 @@ void fastSizes(benchmark::internal::Benchmark* b) {
 // streamed, for their peak memory.
 void streamSizes(benchmark::internal::Benchmark* b) {
     for (const auto& [width, height] : {Sizes[2], Sizes[3]}) {
-        b->Args({width, height, bandRows(width), 1});
-        b->Args({width, height, bandRows(width), cli::availableProcessors()});
+        b->Args({width, height, machine::bandRows(width), 1});
+        b->Args({width, height, machine::bandRows(width), machine::availableProcessors()});
         for (const int times : {4, 16}) {
-            b->Args({width, height, times * bandRows(width), 1});
+            b->Args({width, height, times * machine::bandRows(width), 1});
         }
     }
-    b->Args({16384, 16384, bandRows(16384), cli::availableProcessors()});
-    b->Args({65535, 64, bandRows(65535), cli::availableProcessors()});
+    b->Args({16384, 16384, machine::bandRows(16384), machine::availableProcessors()});
+    b->Args({65535, 64, machine::bandRows(65535), machine::availableProcessors()});
     b->Unit(benchmark::kMicrosecond)->UseRealTime();
 }
 
@@ -193,7 +193,7 @@ int main(int argc, char** argv) {
         const double fast = time("BM_GenerateFast/" + size + "/1/real_time");
         const double depthFirst = time("BM_Generate/" + size);
         const double parallel = time("BM_GenerateFast/" + size + "/" +
-                                     std::to_string(cli::availableProcessors()) + "/real_time");
+                                     std::to_string(machine::availableProcessors()) + "/real_time");
         if (floor > 0 && fast > 0) {
             std::printf("renderer / floor at %s: %.1f\n", size.c_str(), fast / floor);
         }
@@ -202,25 +202,26 @@ int main(int argc, char** argv) {
                         depthFirst / floor);
         }
         if (fast > 0 && parallel > 0) {
-            std::printf("speed-up from 1 to %d threads at %s: %.1f\n", cli::availableProcessors(),
-                        size.c_str(), fast / parallel);
+            std::printf("speed-up from 1 to %d threads at %s: %.1f\n",
+                        machine::availableProcessors(), size.c_str(), fast / parallel);
         }
-        const std::string bands = size + "/" + std::to_string(bandRows(width));
+        const std::string bands = size + "/" + std::to_string(machine::bandRows(width));
         const double stream = time("BM_Stream/" + bands + "/1/real_time");
-        const double streamParallel = time(
-            "BM_Stream/" + bands + "/" + std::to_string(cli::availableProcessors()) + "/real_time");
-        const double tall =
-            time("BM_Stream/" + size + "/" + std::to_string(16 * bandRows(width)) + "/1/real_time");
+        const double streamParallel =
+            time("BM_Stream/" + bands + "/" + std::to_string(machine::availableProcessors()) +
+                 "/real_time");
+        const double tall = time("BM_Stream/" + size + "/" +
+                                 std::to_string(16 * machine::bandRows(width)) + "/1/real_time");
         if (floor > 0 && stream > 0) {
             std::printf("streaming renderer / floor at %s: %.1f\n", size.c_str(), stream / floor);
         }
         if (stream > 0 && streamParallel > 0) {
             std::printf("streaming speed-up from 1 to %d threads at %s: %.1f\n",
-                        cli::availableProcessors(), size.c_str(), stream / streamParallel);
+                        machine::availableProcessors(), size.c_str(), stream / streamParallel);
         }
         if (stream > 0 && tall > 0) {
-            std::printf("bands of %d rows / bands of %d at %s: %.2f\n", bandRows(width),
-                        16 * bandRows(width), size.c_str(), stream / tall);
+            std::printf("bands of %d rows / bands of %d at %s: %.2f\n", machine::bandRows(width),
+                        16 * machine::bandRows(width), size.c_str(), stream / tall);
         }
     }
     return 0;

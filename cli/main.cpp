@@ -3,14 +3,14 @@
 #include "cli/Making.h"
 #include "cli/Options.h"
 #include "cli/Output.h"
-#include "cli/Processors.h"
 #include "cli/Quote.h"
 #include "cli/Rows.h"
-#include "cli/Threads.h"
 #include "fileio/Interrupt.h"
 #include "generation/ImageSource.h"
 #include "generation/Presets.h"
 #include "generation/Tile.h"
+#include "machine/Plan.h"
+#include "machine/Processors.h"
 
 #include <algorithm>
 #include <chrono>
@@ -157,28 +157,21 @@ int main(int argc, char** argv) {
     for (int index = 0; index < images.count && !mayHoldRaster; ++index) {
         mayHoldRaster = Rows::mayHoldRaster(options, images.seeds(index));
     }
-    const Job job{options.width, options.height, mayHoldRaster};
-    const int wanted = options.threads.value_or(availableProcessors());
-    const std::optional<std::uint64_t> spare = spareAddressSpace();
-    // Small images go side by side, each on one thread, as many as the registry of hidden
-    // files can remove when a signal comes.
-    const int wantedAtOnce =
-        std::min(imagesAtOnce(wanted, images.count, job, spare), fileio::RegisteredAtOnce);
-    const ThreadPlan plan = planThreads(wantedAtOnce > 1 ? 1 : wanted, job, spare);
-    if (!plan.fits) {
-        return failure("not enough memory for a " + size(options) + " image");
-    }
-    const int startable = startableThreads(std::max(plan.threads, wantedAtOnce));
-    const int renderThreads = std::min(plan.threads, startable);
-    const int atOnce = std::min(wantedAtOnce, startable);
-    // After the refusals, so that it comes only with a tile that is made.
-    if (options.tileable) {
-        noteTileEdges(options, images);
-    }
     try {
-        const ThreadSettings settings(startable, spare.has_value());
+        // Small images go side by side, each on one thread, as many as the registry of hidden
+        // files can remove when a signal comes.
+        const machine::Plan plan({options.width, options.height, mayHoldRaster,
+                                  options.threads.value_or(machine::availableProcessors()),
+                                  std::min(images.count, fileio::RegisteredAtOnce)});
+        if (!plan.fits()) {
+            return failure("not enough memory for a " + size(options) + " image");
+        }
+        // After the refusals, so that it comes only with a tile that is made.
+        if (options.tileable) {
+            noteTileEdges(options, images);
+        }
         int code = 0;
-        settings.run([&] { code = makeImages(options, file, images, renderThreads, atOnce); });
+        plan.run([&] { code = makeImages(options, file, images, plan.threads(), plan.atOnce()); });
         return code;
     } catch (const std::bad_alloc&) {
         return failure("not enough memory for a " + size(options) + " image");

@@ -1,7 +1,7 @@
 #include "formats/BandPipeline.h"
 
-#include "generation/Arena.h"
 #include "generation/StreamRender.h"
+#include "machine/Arena.h"
 
 #include <oneapi/tbb/parallel_pipeline.h>
 
@@ -34,7 +34,7 @@ BandRows BandLayout::band(int index) const noexcept {
 }
 
 // Measured at 4096x4096 (64 rows a band), the deflated bands are within about 1 % of one stream.
-int BandLayout::rowsPerBand(int width) noexcept { return bandRows(width); }
+int BandLayout::rowsPerBand(int width) noexcept { return machine::bandRows(width); }
 
 std::int64_t BandLayout::pixelsPerBand() const noexcept {
     return std::int64_t{std::min(rowsPerBand_, height_)} * width_;
@@ -99,7 +99,7 @@ bool runBands(const BandSteps& steps, const ByteSink& sink, int threads) {
     }
     using oneapi::tbb::filter_mode;
     using oneapi::tbb::make_filter;
-    onThreads(threads, [&] {
+    machine::onThreads(threads, [&] {
         oneapi::tbb::parallel_pipeline(
             inFlight, make_filter<void, Job>(filter_mode::serial_in_order,
                                              [&](oneapi::tbb::flow_control& control) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "formats/ImageWriter.h"
-#include "generation/LargePages.h"
+#include "machine/LargePages.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -47,13 +47,13 @@ template <typename T>
 class SlotBuffers {
 public:
     SlotBuffers(std::size_t slots, std::size_t each)
-        : each_(each), block_(makeLargeBlock<T>(slots * each)) {}
+        : each_(each), block_(machine::makeLargeBlock<T>(slots * each)) {}
 
     std::span<T> operator[](std::size_t slot) const { return {block_.get() + slot * each_, each_}; }
 
 private:
     std::size_t each_;
-    LargeBlock<T> block_;
+    machine::LargeBlock<T> block_;
 };
 
 struct BandSteps {

@@ -1,9 +1,9 @@
 #include "generation/ImageSource.h"
 
-#include "generation/Arena.h"
 #include "generation/RowMaker.h"
 #include "generation/Subdivide.h"
 #include "generation/VectorClones.h"
+#include "machine/Arena.h"
 
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/enumerable_thread_specific.h>
@@ -66,7 +66,7 @@ bool blackAppears(const RowStreamer& streamer, int threads, const std::stop_toke
                   Progress& progress) {
     progress.begin(ImageSource::Stage::Checking);
     const int height = streamer.height();
-    const int band = std::min(bandRows(streamer.width()), height);
+    const int band = std::min(machine::bandRows(streamer.width()), height);
     const int bands = (height - 1) / band + 1;
     // Each written by any worker and read by all.
     std::atomic<bool> black{false};
@@ -99,7 +99,7 @@ bool blackAppears(const RowStreamer& streamer, int threads, const std::stop_toke
                         bands);
         }
     };
-    onThreads(threads, [&] {
+    machine::onThreads(threads, [&] {
         oneapi::tbb::parallel_for(oneapi::tbb::blocked_range<int>(0, bands, 1), check,
                                   oneapi::tbb::simple_partitioner());
     });

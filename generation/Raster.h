@@ -1,7 +1,7 @@
 #pragma once
 
 #include "generation/ColorValue.h"
-#include "generation/LargePages.h"
+#include "machine/LargePages.h"
 
 #include <cassert>
 #include <cstddef>
@@ -51,7 +51,7 @@ private:
 
     int width_;
     int height_;
-    std::vector<ColorValue, LargePageAllocator<ColorValue>> pixels_;
+    std::vector<ColorValue, machine::LargePageAllocator<ColorValue>> pixels_;
 };
 
 inline std::size_t Raster::index(int x, int y) const noexcept {

@@ -78,7 +78,7 @@ RowStreamer::RowStreamer(int width, int height, const SeedColors& seeds, std::si
     // which make it again for less than keeping it costs: measured at 1920x1080 on 8 threads,
     // with every row kept (and copied into its band) the process faulted in 2120 pages and took
     // 74 ms of processor time, with these 1590 and 53 ms.
-    const auto bands = static_cast<std::size_t>((height - 1) / bandRows(width) + 1);
+    const auto bands = static_cast<std::size_t>((height - 1) / machine::bandRows(width) + 1);
     const std::size_t rowBytes = static_cast<std::size_t>(width) * sizeof(ColorValue);
     keptDepth_ = std::min<std::size_t>(1, deepest_);
     std::size_t keptRows = std::accumulate(
@@ -96,8 +96,8 @@ RowStreamer::RowStreamer(int width, int height, const SeedColors& seeds, std::si
             slot = slots++;
         }
     });
-    kept_ = makeLargeBlock<ColorValue>(static_cast<std::size_t>(slots) *
-                                       static_cast<std::size_t>(width));
+    kept_ = machine::makeLargeBlock<ColorValue>(static_cast<std::size_t>(slots) *
+                                                static_cast<std::size_t>(width));
     made_ = std::make_unique<std::once_flag[]>(static_cast<std::size_t>(slots));
 }
 

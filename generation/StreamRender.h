@@ -1,11 +1,11 @@
 #pragma once
 
 #include "generation/ColorValue.h"
-#include "generation/LargePages.h"
 #include "generation/RowMaker.h"
 #include "generation/Seeds.h"
+#include "machine/Bands.h"
+#include "machine/LargePages.h"
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -24,10 +24,10 @@ namespace tesvel {
 // the way: those in the band straight into its output, the others in a scratch row per depth.
 // The shallow rows, which many bands need, are kept once made: the seed rows and then each
 // depth whose rows fit in keptBytes, by default KeptBytes, and are no more than the image's
-// bands of bandRows.
+// bands of machine::bandRows.
 class RowStreamer {
 public:
-    static constexpr int MaxSide = 65535;
+    static constexpr int MaxSide = machine::MostRows;
     static constexpr std::size_t KeptBytes = std::size_t{16} << 20;
 
     static constexpr bool isValidSize(int width, int height) {
@@ -51,6 +51,8 @@ public:
     int ancestorRows(int first, int count) const;
 
 private:
+    static_assert(sizeof(ColorValue) == machine::PixelBytes);
+
     struct Band;
 
     const ColorValue* seedRow(int y) const;
@@ -73,36 +75,9 @@ private:
     // needs it first, and only read after that. On huge pages where they are many: the first
     // bands wait for them, and measured at 8192 wide, small pages took five times as long to
     // fault in as the rows took to make.
-    LargeBlock<ColorValue> kept_;
+    machine::LargeBlock<ColorValue> kept_;
     std::unique_ptr<std::once_flag[]> made_;
 };
-
-// A band height that suits streaming rows of this width side by side, for making, checking and
-// encoding them: about BandBytes of pixels, so that a band stays in the processor's cache and
-// few bands in flight cost little memory, and at least MinBandRows, so that each band's parents
-// (RowStreamer::ancestorRows) are few beside its own rows. Fixed by the width alone: the bands of
-// a file fix its bytes.
-inline constexpr std::size_t BandBytes = std::size_t{1} << 20;
-inline constexpr int MinBandRows = 16;
-constexpr int bandRows(int width) {
-    const std::size_t rows = BandBytes / (static_cast<std::size_t>(width) * sizeof(ColorValue));
-    return rows < MinBandRows            ? MinBandRows
-           : rows > RowStreamer::MaxSide ? RowStreamer::MaxSide
-                                         : static_cast<int>(rows);
-}
-
-// Below this many pixels a second thread saves nothing: measured whole, a 640x480 or 720x480
-// PNG took as long on all threads as on one, and 800x600 to 1280x720 up to 1.8 times as long on
-// one.
-inline constexpr std::int64_t SmallPixels = 400'000;
-
-// The threads that an image of this size keeps busy, up to `wanted` and at least 1: one under
-// SmallPixels, and no more than it has bands of bandRows, since each band is made and encoded by
-// one thread; more would only be started, and fault in their first pages, for nothing.
-constexpr int usefulThreads(int width, int height, int wanted) {
-    const int bands = (height - 1) / bandRows(width) + 1;
-    return std::int64_t{width} * height < SmallPixels ? 1 : std::clamp(wanted, 1, bands);
-}
 
 // Throws std::invalid_argument unless rows [first, first + count) lie in an image `height` rows
 // high and out holds at least count rows of `width` pixels.

@@ -2,7 +2,7 @@
 
 #include <oneapi/tbb/task_arena.h>
 
-namespace tesvel {
+namespace tesvel::machine {
 
 // Runs work on up to `threads` threads: in the calling thread's arena where that has exactly as
 // many, so that the stages of one job keep the same workers (moved to a new arena, they may be
@@ -17,4 +17,4 @@ void onThreads(int threads, const Work& work) {
     }
 }
 
-}  // namespace tesvel
+}  // namespace tesvel::machine

@@ -7,7 +7,7 @@
 
 #include <sys/mman.h>
 
-namespace tesvel {
+namespace tesvel::machine {
 
 // An allocator that asks the system for huge pages where a block is large: a 64 MiB raster then
 // costs a few dozen page faults instead of sixteen thousand. Smaller blocks come from the heap.
@@ -85,4 +85,4 @@ LargeBlock<T> makeLargeBlock(std::size_t count) {
     return LargeBlock<T>(LargePageAllocator<T>().allocate(count), LargeBlockDeleter<T>{count});
 }
 
-}  // namespace tesvel
+}  // namespace tesvel::machine

@@ -1,10 +1,10 @@
-#include "cli/Processors.h"
+#include "machine/Processors.h"
 
 #include <algorithm>
 
 #include <sched.h>
 
-namespace tesvel::cli {
+namespace tesvel::machine {
 
 int availableProcessors() {
     cpu_set_t set;
@@ -15,4 +15,4 @@ int availableProcessors() {
     return std::max(1, CPU_COUNT(&set));
 }
 
-}  // namespace tesvel::cli
+}  // namespace tesvel::machine

@@ -1,8 +1,8 @@
 #pragma once
 
-namespace tesvel::cli {
+namespace tesvel::machine {
 
 // The processors this process may run on (its CPU affinity), at least 1.
 int availableProcessors();
 
-}  // namespace tesvel::cli
+}  // namespace tesvel::machine

@@ -1,4 +1,4 @@
-#include "generation/StartableThreads.h"
+#include "machine/StartableThreads.h"
 
 #include <array>
 #include <chrono>
@@ -13,7 +13,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
-namespace tesvel {
+namespace tesvel::machine {
 
 namespace {
 
@@ -79,4 +79,4 @@ int startableThreads(int wanted) {
     return 1 + static_cast<int>(started.size());
 }
 
-}  // namespace tesvel
+}  // namespace tesvel::machine

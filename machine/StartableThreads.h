@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace tesvel {
+namespace tesvel::machine {
 
 // Stack reserved for each worker thread: the renderers and encoders keep their data on the heap.
 inline constexpr std::uint64_t WorkerStack = std::uint64_t{1} << 20;
@@ -15,4 +15,4 @@ inline constexpr std::uint64_t WorkerStack = std::uint64_t{1} << 20;
 // freed here can still be taken by another process of the user before oneTBB starts its own.
 int startableThreads(int wanted);
 
-}  // namespace tesvel
+}  // namespace tesvel::machine

@@ -1,20 +1,14 @@
-#include "cli/Threads.h"
-
-#include "generation/StreamRender.h"
-
-#include <oneapi/tbb/global_control.h>
-#include <oneapi/tbb/task_arena.h>
+#include "machine/Threads.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <fstream>
 
-#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
-namespace tesvel::cli {
+namespace tesvel::machine {
 
 namespace {
 
@@ -42,7 +36,7 @@ std::optional<std::uint64_t> limitOf(int resource) {
 // each halving of the height), and two bands in flight, each with twice its pixels for its
 // filtered and encoded bytes.
 std::uint64_t bandMemory(const Job& job) {
-    const auto rowBytes = static_cast<std::uint64_t>(job.width) * sizeof(ColorValue);
+    const auto rowBytes = static_cast<std::uint64_t>(job.width) * PixelBytes;
     const auto halvings =
         static_cast<std::uint64_t>(std::bit_width(static_cast<unsigned>(job.height)));
     return (2 * halvings + 2) * rowBytes +
@@ -109,27 +103,4 @@ int imagesAtOnce(int wanted, int images, const Job& job, std::optional<std::uint
     return static_cast<int>(std::min<std::uint64_t>(static_cast<unsigned>(useful), 1 + more));
 }
 
-struct ThreadSettings::Controls {
-    oneapi::tbb::global_control parallelism;
-    oneapi::tbb::global_control stack;
-    oneapi::tbb::task_arena arena;
-};
-
-ThreadSettings::ThreadSettings(int threads, bool limited) {
-    if (limited) {
-        mallopt(M_ARENA_MAX, 1);
-    }
-    using oneapi::tbb::global_control;
-    controls_.reset(
-        new Controls{{global_control::max_allowed_parallelism, static_cast<std::size_t>(threads)},
-                     {global_control::thread_stack_size, static_cast<std::size_t>(WorkerStack)},
-                     oneapi::tbb::task_arena(threads)});
-}
-
-ThreadSettings::~ThreadSettings() = default;
-
-void ThreadSettings::run(const std::function<void()>& work) const {
-    controls_->arena.execute(work);
-}
-
-}  // namespace tesvel::cli
+}  // namespace tesvel::machine

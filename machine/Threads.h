@@ -1,13 +1,13 @@
 #pragma once
 
-#include "generation/StartableThreads.h"
+#include "machine/Bands.h"
+#include "machine/StartableThreads.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <optional>
 
-namespace tesvel::cli {
+namespace tesvel::machine {
 
 // The address space the process may still take: the lower of what RLIMIT_AS and RLIMIT_DATA
 // leave beside what it holds now; nullopt when neither is limited.
@@ -25,6 +25,19 @@ struct ThreadPlan {
     bool fits = true;  // false: even on one thread the image cannot have the memory it needs
 };
 
+// Below this many pixels a second thread saves nothing: measured whole, a 640x480 or 720x480
+// PNG took as long on all threads as on one, and 800x600 to 1280x720 up to 1.8 times as long on
+// one.
+inline constexpr std::int64_t SmallPixels = 400'000;
+
+// The threads that an image of this size keeps busy, up to `wanted` and at least 1: one under
+// SmallPixels, and no more than it has bands of bandRows, since each band is made and encoded by
+// one thread; more would only be started, and fault in their first pages, for nothing.
+constexpr int usefulThreads(int width, int height, int wanted) {
+    const int bands = (height - 1) / bandRows(width) + 1;
+    return std::int64_t{width} * height < SmallPixels ? 1 : std::clamp(wanted, 1, bands);
+}
+
 // The threads the job gets: as many as the image keeps busy (usefulThreads), and under an
 // address-space limit only as many as leave room for the image's own memory, each worker
 // costing its stack and its share of oneTBB's and the C library's bookkeeping. The image's
@@ -39,24 +52,4 @@ ThreadPlan planThreads(int wanted, const Job& job, std::optional<std::uint64_t> 
 // have room for their memory; at least one.
 int imagesAtOnce(int wanted, int images, const Job& job, std::optional<std::uint64_t> spare);
 
-// The process-wide settings that let every planned thread start, held while they run: each
-// worker a small stack; under a limit, one heap arena for all threads instead of one reserving
-// 64 MiB for each; and oneTBB allowed exactly `threads`, so that it neither warns about more
-// than the processors nor starts more than were planned.
-class ThreadSettings {
-public:
-    ThreadSettings(int threads, bool limited);
-    ~ThreadSettings();
-    ThreadSettings(const ThreadSettings&) = delete;
-
-    // Runs work in one arena of the planned threads, which every stage of the job then shares.
-    void run(const std::function<void()>& work) const;
-
-    ThreadSettings& operator=(const ThreadSettings&) = delete;
-
-private:
-    struct Controls;
-    std::unique_ptr<Controls> controls_;
-};
-
-}  // namespace tesvel::cli
+}  // namespace tesvel::machine

@@ -2,13 +2,12 @@
 
 #include "fileio/SafeWrite.h"
 #include "generation/ImageSource.h"
-#include "generation/StartableThreads.h"
-#include "generation/StreamRender.h"
 #include "generation/Tile.h"
+#include "machine/Plan.h"
+#include "machine/Processors.h"
 
 #include <QDir>
 #include <QFile>
-#include <QThread>
 
 #include <atomic>
 #include <cstdint>
@@ -17,6 +16,7 @@
 #include <new>
 #include <span>
 #include <stdexcept>
+#include <system_error>
 
 namespace {
 
@@ -25,7 +25,7 @@ namespace fileio = tesvel::fileio;
 namespace formats = tesvel::formats;
 
 struct Result {
-    ExportJob::Outcome outcome;
+    ExportJob::Outcome outcome = ExportJob::Failed;
     QString failure;
 };
 
@@ -92,21 +92,34 @@ Result failure(const Sentence& sentence) noexcept {
 Result runExport(const ExportRequest& request, std::stop_token stop, Throttle& onPrepare,
                  Throttle& onRows) noexcept {
     try {
-        // Under a process limit oneTBB would end the program where a worker fails to start, so
-        // it is given only as many as can start now.
-        const int threads = tesvel::startableThreads(
-            tesvel::usefulThreads(request.width, request.height, QThread::idealThreadCount()));
+        // The command line's plan, on threads from the process's one budget, which Set as
+        // Wallpaper and Export Image share when both run.
+        const bool mayHoldRaster =
+            request.tile
+                ? tesvel::TileSource::mayHoldRaster(request.width, request.height, request.seeds)
+                : tesvel::ImageSource::mayHoldRaster(request.width, request.height, request.seeds);
+        const tesvel::machine::Plan plan(
+            {request.width, request.height, mayHoldRaster, tesvel::machine::availableProcessors()});
+        if (!plan.fits()) {
+            throw std::bad_alloc();
+        }
+        const int threads = plan.threads();
         const auto prepared = [&onPrepare](double fraction) {
             onPrepare(static_cast<int>(fraction * 1000));
         };
-        if (request.tile) {
-            const tesvel::TileSource source(request.width, request.height, request.seeds, threads,
-                                            stop, prepared);
-            return writeFrom(source, request, stop, threads, onRows);
-        }
-        const tesvel::ImageSource source(request.width, request.height, request.seeds, threads,
-                                         stop, prepared);
-        return writeFrom(source, request, stop, threads, onRows);
+        Result result;
+        plan.run([&] {
+            if (request.tile) {
+                const tesvel::TileSource source(request.width, request.height, request.seeds,
+                                                threads, stop, prepared);
+                result = writeFrom(source, request, stop, threads, onRows);
+            } else {
+                const tesvel::ImageSource source(request.width, request.height, request.seeds,
+                                                 threads, stop, prepared);
+                result = writeFrom(source, request, stop, threads, onRows);
+            }
+        });
+        return result;
     } catch (const tesvel::ImageSource::Stopped&) {
         return {ExportJob::Cancelled, {}};
     } catch (const std::bad_alloc&) {
@@ -144,16 +157,32 @@ void ExportJob::start(const ExportRequest& request) {
     if (worker_.joinable()) {
         worker_.join();
     }
-    worker_ = std::jthread([this, request](std::stop_token stop) {
-        Throttle onPrepare([this](int permille) { emit preparing(permille); });
-        Throttle onRows([this](int permille) { emit writing(permille); });
-        const Result result = runExport(request, stop, onPrepare, onRows);
-        try {
-            emit finished(result.outcome, result.failure);
-        } catch (...) {
-            // Without the memory to post the news there is no way left to tell the window.
-        }
-    });
+    try {
+        worker_ = std::jthread([this, request](std::stop_token stop) {
+            Throttle onPrepare([this](int permille) { emit preparing(permille); });
+            Throttle onRows([this](int permille) { emit writing(permille); });
+            const Result result = runExport(request, stop, onPrepare, onRows);
+            tell(result.outcome, result.failure);
+        });
+    } catch (const std::system_error& error) {
+        // No thread of its own could start (a process limit): the export ends as it began.
+        const Result result = failure([&] {
+            return QStringLiteral("Cannot export %1: %2.")
+                .arg(QDir::toNativeSeparators(request.fileName),
+                     QString::fromStdString(error.code().message()));
+        });
+        tell(result.outcome, result.failure);
+    } catch (...) {
+        tell(Failed, QStringLiteral("Not enough memory to export the image."));
+    }
+}
+
+void ExportJob::tell(Outcome outcome, const QString& failure) noexcept {
+    try {
+        emit finished(outcome, failure);
+    } catch (...) {
+        // Without the memory to post the news there is no way left to tell the window.
+    }
 }
 
 void ExportJob::cancel() { worker_.request_stop(); }

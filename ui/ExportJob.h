@@ -32,7 +32,8 @@ public:
     // Stops a running export and waits for it: its file is not kept.
     ~ExportJob() override;
 
-    // Starts an export once the previous one has finished; `finished` follows exactly once.
+    // Starts an export once the previous one has finished; `finished` follows exactly once,
+    // also where no thread can start for it.
     void start(const ExportRequest& request);
     // Asks a running export to stop; it ends as Cancelled unless it was already done.
     void cancel();
@@ -46,6 +47,9 @@ signals:
     void finished(ExportJob::Outcome outcome, const QString& failure);
 
 private:
+    // Emits `finished`; where even that fails, nothing is left to tell.
+    void tell(Outcome outcome, const QString& failure) noexcept;
+
     // Started, stopped and joined by the GUI thread only; the worker sees its stop token.
     std::jthread worker_;
 };

@@ -148,8 +148,9 @@ TEST(StreamRenderTest, LargeImagesGiveTheFastRenderersBytesOnEveryThreadCount) {
               {3, std::size_t{0}},
               {8, std::size_t{40}}}) {
             const RowStreamer streamer(width, height, seeds, keptRows * width * sizeof(ColorValue));
-            EXPECT_EQ(bandsSideBySide(streamer, threads, bandRows(width) + threads, engine),
-                      pixelsOf(expected))
+            EXPECT_EQ(
+                bandsSideBySide(streamer, threads, machine::bandRows(width) + threads, engine),
+                pixelsOf(expected))
                 << width << "x" << height << " on " << threads << " keeping " << keptRows;
         }
     }
@@ -177,7 +178,7 @@ TEST(StreamRenderTest, AShortLastBandFindsNoBlackPastItsRows) {
     const SeedColors seeds{rgb(255, 0, 0), White, rgb(0, 255, 0), White,         White,
                            White,          White, rgb(0, 0, 255), rgb(255, 0, 0)};
     const int width = 64;
-    const int height = 3 * bandRows(width) + 1;
+    const int height = 3 * machine::bandRows(width) + 1;
     for (int run = 0; run < 20; ++run) {
         EXPECT_TRUE(ImageSource(width, height, seeds, 4).streams()) << "run " << run;
     }
@@ -253,7 +254,8 @@ TEST(StreamRenderTest, ImagesPastTheRastersLimitGiveTheSameRowsForEveryBandAndTh
         const RowStreamer kept(width, height, seeds);
         const RowStreamer seedRowsKept(width, height, seeds, 0);
         const std::vector<ColorValue> whole = bandsSideBySide(kept, 1, height, engine);
-        for (const auto& [threads, band] : {std::pair{2, 1}, {5, 7}, {8, bandRows(width)}}) {
+        for (const auto& [threads, band] :
+             {std::pair{2, 1}, {5, 7}, {8, machine::bandRows(width)}}) {
             EXPECT_EQ(bandsSideBySide(seedRowsKept, threads, band, engine), whole)
                 << width << "x" << height << " in bands of " << band;
         }
@@ -270,7 +272,7 @@ TEST(StreamRenderTest, ABandRebuildsNoMoreThanTwoParentRowsPerDepth) {
         std::uniform_int_distribution<int> row(0, height - 1);
         for (int i = 0; i < 100; ++i) {
             const int first = row(engine);
-            const int count = std::min(bandRows(width), height - first);
+            const int count = std::min(machine::bandRows(width), height - first);
             EXPECT_LE(streamer.ancestorRows(first, count), limit) << first;
         }
     }

@@ -1,4 +1,4 @@
-#include "generation/LargePages.h"
+#include "machine/LargePages.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 #include <sys/mman.h>
 
-namespace tesvel {
+namespace tesvel::machine {
 namespace {
 
 using Allocator = LargePageAllocator<std::uint32_t>;
@@ -100,4 +100,4 @@ TEST(LargePagesTest, ALargeBlockIsAskedForHugePages) {
 }
 
 }  // namespace
-}  // namespace tesvel
+}  // namespace tesvel::machine

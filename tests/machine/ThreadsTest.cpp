@@ -1,4 +1,4 @@
-#include "cli/Threads.h"
+#include "machine/Threads.h"
 #include "tests/support/Unprivileged.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace tesvel::cli {
+namespace tesvel::machine {
 namespace {
 
 constexpr std::uint64_t MiB = std::uint64_t{1} << 20;
@@ -149,4 +149,4 @@ TEST(ThreadsTest, ImagesUnderAMebipixelGoSideBySideAsFarAsTheirMemoryAllows) {
 }
 
 }  // namespace
-}  // namespace tesvel::cli
+}  // namespace tesvel::machine
