@@ -10,7 +10,8 @@ namespace tesvel::machine {
 // here while any job runs; and a worker that fails to start ends the process. So the threads
 // that can start are counted (startableThreads) only while no job's workers may still be
 // starting, and a job that comes while another runs on several threads gets its own thread
-// alone; a place is always left for such a job's own thread to start.
+// alone; a place is always left for such a job's own thread to start. Once the last job has
+// given its threads back, oneTBB's workers are ended, so that their places are free again.
 class ThreadBudget {
 public:
     // The process's one budget.
