@@ -3,7 +3,7 @@
 #include "generation/Raster.h"
 #include "tests/cli/Runner.h"
 #include "tests/support/Files.h"
-#include "tests/support/LinkProtection.h"
+#include "tests/support/Protection.h"
 #include "tests/support/Unprivileged.h"
 
 #include <gtest/gtest.h>

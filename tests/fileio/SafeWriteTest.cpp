@@ -2,7 +2,7 @@
 
 #include "tests/support/FifoReader.h"
 #include "tests/support/Files.h"
-#include "tests/support/LinkProtection.h"
+#include "tests/support/Protection.h"
 #include "tests/support/TinyDisk.h"
 #include "tests/support/Unprivileged.h"
 

@@ -1,4 +1,4 @@
-#include "tests/support/LinkProtection.h"
+#include "tests/support/Protection.h"
 
 #include <fstream>
 
