@@ -53,7 +53,8 @@ private:
     int fd_;
 };
 
-// The name by which the system reopens a descriptor, whatever has taken its file's name since.
+// The name by which the system reopens a descriptor, whatever has taken its file's name since;
+// it names nothing where /proc is not mounted, as in a container or a chroot without it.
 std::string reopenName(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 // Removes the hidden file beside the target unless it was put in place. The folder's
@@ -217,17 +218,49 @@ WriteResult produceInto(int fd, const RewindingProducer& produce, bool rewinds,
     return {};
 }
 
-// Opens what `opened` is for writing, without waiting. A FIFO without a reader is refused
+// Where a file is or is to be: the folder it is in, opened, and its name there.
+struct Place {
+    Descriptor folder;
+    Path folderPath;  // the folder as the user's path and the links name it
+    std::string name;
+    Descriptor file;  // O_PATH on what the name holds; not valid where nothing is there yet
+    struct stat status {};
+};
+
+// Opens what the place holds for writing, without /proc where it is not mounted: the name,
+// opened again where it lies, must still hold what was looked at; EAGAIN where something else
+// has taken its place since.
+int reopen(const Place& place, int flags) {
+    const int fd = ::open(reopenName(place.file.get()).c_str(), flags);
+    if (fd >= 0 || errno != ENOENT) {
+        return fd;
+    }
+    Descriptor named(::openat(place.folder.get(), place.name.c_str(), flags | O_NOFOLLOW));
+    struct stat status {};
+    if (!named.valid() || ::fstat(named.get(), &status) != 0) {
+        return -1;
+    }
+    if (status.st_dev != place.status.st_dev || status.st_ino != place.status.st_ino) {
+        errno = EAGAIN;
+        return -1;
+    }
+    const int opened = named.get();
+    named = Descriptor(-1);
+    return opened;
+}
+
+// Opens what the place holds for writing, without waiting. A FIFO without a reader is refused
 // (ENXIO) or waited for: until a reader comes, or until a stop where one can come.
-int openToWrite(int opened, bool fifo, FifoWithoutReader withoutReader, int stopEvent) {
-    const std::string name = reopenName(opened);
+int openToWrite(const Place& place, FifoWithoutReader withoutReader, int stopEvent) {
+    const bool fifo = S_ISFIFO(place.status.st_mode);
+    constexpr int Flags = O_WRONLY | O_NOCTTY | O_CLOEXEC;
     for (;;) {
-        const int fd = ::open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+        const int fd = reopen(place, Flags | O_NONBLOCK);
         if (fd >= 0 || errno != ENXIO || !fifo || withoutReader == FifoWithoutReader::Refuse) {
             return fd;
         }
         if (stopEvent < 0) {
-            const int waited = ::open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+            const int waited = reopen(place, Flags);
             if (waited >= 0 &&
                 ::fcntl(waited, F_SETFL, ::fcntl(waited, F_GETFL) | O_NONBLOCK) != 0) {
                 ::close(waited);
@@ -244,16 +277,16 @@ int openToWrite(int opened, bool fifo, FifoWithoutReader withoutReader, int stop
     }
 }
 
-// A FIFO, a device or a folder, opened as `opened` (O_PATH): written in place, never replaced.
-// The writes do not block, so that a stop ends the wait for a slow reader.
-WriteResult writeInPlace(int opened, const struct stat& status, const RewindingProducer& produce,
+// A FIFO, a device or a folder: written in place, never replaced. The writes do not block, so that
+// a stop ends the wait for a slow reader.
+WriteResult writeInPlace(const Place& place, const RewindingProducer& produce,
                          FifoWithoutReader fifo, const std::stop_token& stop) {
     const StopEvent event(stop);
     if (stop.stop_possible() && event.get() < 0) {
         return failure(WriteResult::CannotCreate);
     }
-    const bool isFifo = S_ISFIFO(status.st_mode);
-    Descriptor file(openToWrite(opened, isFifo, fifo, event.get()));
+    const bool isFifo = S_ISFIFO(place.status.st_mode);
+    Descriptor file(openToWrite(place, fifo, event.get()));
     if (!file.valid()) {
         return failure(isFifo && errno == ENXIO ? WriteResult::NoReader
                                                 : WriteResult::CannotCreate);
@@ -264,15 +297,6 @@ WriteResult writeInPlace(int opened, const struct stat& status, const RewindingP
     }
     return file.close() ? WriteResult{} : failure(WriteResult::WriteFailed);
 }
-
-// Where a file is or is to be: the folder it is in, opened, and its name there.
-struct Place {
-    Descriptor folder;
-    Path folderPath;  // the folder as the user's path and the links name it
-    std::string name;
-    Descriptor file;  // O_PATH on what the name holds; not valid where nothing is there yet
-    struct stat status {};
-};
 
 // Moves `place` to the last part of `path`, which is relative to its folder unless absolute.
 bool moveTo(Place& place, const Path& path) {
@@ -285,8 +309,11 @@ bool moveTo(Place& place, const Path& path) {
         return false;
     }
     const Path parent = path.parent_path();
-    Descriptor folder(
-        ::openat(from, parent.empty() ? "." : parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    // Opened through a last "." so that a link at the end of the folder part is followed as
+    // every folder on the way is: the kernel's rule for links in shared folders binds only the
+    // path's last part.
+    const Path inside = parent.empty() ? Path(".") : parent / ".";
+    Descriptor folder(::openat(from, inside.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!folder.valid()) {
         return false;
     }
@@ -300,17 +327,17 @@ bool moveTo(Place& place, const Path& path) {
     return true;
 }
 
-// Whether the system protects links in shared folders (fs.protected_symlinks). Read each time,
-// since root may change it; where it cannot be read, it is taken to, as Debian sets it.
-bool linksProtected() {
-    std::ifstream setting("/proc/sys/fs/protected_symlinks");
-    int value = 1;
-    setting >> value;
-    return value != 0;
+// A kernel setting under /proc/sys/fs, read each time since root may change it; where it
+// cannot be read, `otherwise`, as Debian sets it.
+int fsSetting(const char* name, int otherwise) {
+    std::ifstream setting(std::string("/proc/sys/fs/") + name);
+    int value = 0;
+    return setting >> value ? value : otherwise;
 }
 
-// The kernel's rule for a link it follows: in a sticky folder that anyone may write, only a
-// link of the follower's own or of the folder's owner, so that no other user steers the write.
+// The kernel's rule for a link it follows as a path's last part (fs.protected_symlinks): in a
+// sticky folder that anyone may write, only a link of the follower's own or of the folder's
+// owner, so that no other user steers the write.
 bool mayFollow(int folder, const struct stat& link) {
     if (link.st_uid == ::geteuid()) {
         return true;
@@ -323,7 +350,34 @@ bool mayFollow(int folder, const struct stat& link) {
     if ((shared.st_mode & StickyAndOpen) != StickyAndOpen || shared.st_uid == link.st_uid) {
         return true;
     }
-    return !linksProtected();
+    return fsSetting("protected_symlinks", 1) == 0;
+}
+
+// The kernel's rule for an O_CREAT open of what is already there, which a FIFO, a device or
+// a replaced file stands for (fs.protected_fifos, fs.protected_regular): in a sticky folder,
+// what belongs neither to the opener nor to the folder's owner is refused where anyone may
+// write the folder, and at level 2 a FIFO or a regular file also where its group may, so that
+// nobody is handed another user's FIFO or file. The kernel refuses other kinds whatever the
+// settings say. A folder is refused by the open itself, with EISDIR, before this rule.
+bool mayOpenExisting(int folder, const struct stat& file) {
+    if (S_ISDIR(file.st_mode)) {
+        return true;
+    }
+    struct stat shared {};
+    if (::fstat(folder, &shared) != 0) {
+        return false;
+    }
+    if ((shared.st_mode & S_ISVTX) == 0) {
+        return true;
+    }
+    // Other kinds count as level 1.
+    const int level = S_ISFIFO(file.st_mode)  ? fsSetting("protected_fifos", 1)
+                      : S_ISREG(file.st_mode) ? fsSetting("protected_regular", 2)
+                                              : 1;
+    if (level == 0 || file.st_uid == shared.st_uid || file.st_uid == ::geteuid()) {
+        return true;
+    }
+    return (shared.st_mode & S_IWOTH) == 0 && (level < 2 || (shared.st_mode & S_IWGRP) == 0);
 }
 
 std::optional<Path> linkText(int link) {
@@ -343,7 +397,8 @@ std::optional<Path> linkText(int link) {
 // The place that `path` names once every symbolic link in its last part is followed, each
 // opened where it lies and judged on what was opened, whether the file at the end exists or
 // not; nullopt with the system's errno, ELOOP after as many links as the system follows.
-std::optional<Place> follow(const Path& path) {
+// `opened` is called each time a name is opened, before what was opened is looked at.
+std::optional<Place> follow(const Path& path, const std::function<void()>& opened) {
     Place place;
     if (!moveTo(place, path)) {
         return std::nullopt;
@@ -353,6 +408,9 @@ std::optional<Place> follow(const Path& path) {
             ::openat(place.folder.get(), place.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         if (!entry.valid()) {
             return errno == ENOENT ? std::optional<Place>(std::move(place)) : std::nullopt;
+        }
+        if (opened) {
+            opened();
         }
         if (::fstat(entry.get(), &place.status) != 0) {
             return std::nullopt;
@@ -398,9 +456,7 @@ std::pair<int, std::string> createBeside(int folder, const std::string& target, 
 
 // Asks the system whether this user may change the file, without opening it: an open for
 // writing would tell watchers the file was written before it is.
-bool mayWrite(int file) {
-    return ::faccessat(AT_FDCWD, reopenName(file).c_str(), W_OK, AT_EACCESS) == 0;
-}
+bool mayWrite(int file) { return ::faccessat(file, "", W_OK, AT_EACCESS | AT_EMPTY_PATH) == 0; }
 
 // Gives the new file the old one's owner where this user may, else its group where this user
 // may; then its mode, less the set-user-ID bit where the owner could not be kept and the
@@ -471,24 +527,25 @@ WriteResult replace(const Place& place, const RewindingProducer& produce,
 
 WriteResult write(const Path& path, const RewindingProducer& produce, FifoWithoutReader fifo,
                   const std::stop_token& stop, const WriteSeams& seams) {
-    // What the kernel opens by the path and is no regular file is written there: the system's
-    // links to open descriptors, such as /dev/stdout, lead to a pipe or a terminal that has no
-    // name to follow. The rest is followed link by link.
-    if (const Descriptor opened(::open(path.c_str(), O_PATH | O_CLOEXEC)); opened.valid()) {
-        if (seams.opened) {
-            seams.opened();
-        }
-        struct stat status {};
-        if (::fstat(opened.get(), &status) == 0 && !S_ISREG(status.st_mode)) {
-            return writeInPlace(opened.get(), status, produce, fifo, stop);
-        }
-    }
-    const std::optional<Place> place = follow(path);
+    std::optional<Place> place = follow(path, seams.opened);
     if (!place) {
         return failure(WriteResult::CannotCreate);
     }
+    if (!place->file.valid()) {
+        // The system's links to open descriptors, such as /dev/stdout, may lead to a pipe or a
+        // socket that no name holds: what the kernel opens by the path is written there.
+        Descriptor opened(::open(path.c_str(), O_PATH | O_CLOEXEC));
+        struct stat status {};
+        if (opened.valid() && ::fstat(opened.get(), &status) == 0 && !S_ISREG(status.st_mode)) {
+            place->file = std::move(opened);
+            place->status = status;
+        }
+    }
+    if (place->file.valid() && !mayOpenExisting(place->folder.get(), place->status)) {
+        return failure(WriteResult::CannotCreate, EACCES);
+    }
     if (place->file.valid() && !S_ISREG(place->status.st_mode)) {
-        return writeInPlace(place->file.get(), place->status, produce, fifo, stop);
+        return writeInPlace(*place, produce, fifo, stop);
     }
     return replace(*place, produce, stop, seams.sync);
 }

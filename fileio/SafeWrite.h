@@ -77,7 +77,12 @@ struct WriteSeams {
 //   is made or replaced and the links stay. They are followed as the kernel follows them under
 //   fs.protected_symlinks (read each time): in a sticky folder that anyone may write, such as
 //   /tmp, a link that belongs neither to this user nor to the folder's owner is refused with
-//   EACCES, so that no other user steers the write.
+//   EACCES, so that no other user steers the write. As for the kernel, that binds the links
+//   of the path's last part only: one in the folder part is followed as any folder is.
+// - What is already there is refused with EACCES exactly where the kernel refuses an O_CREAT
+//   open of it, as a shell's `>` makes, under fs.protected_fifos and fs.protected_regular (read
+//   each time): in a sticky folder, a FIFO or a file that belongs neither to this user nor to
+//   the folder's owner, so that nobody is handed another user's FIFO or file.
 // - A stop requested through `stop` ends the write with ECANCELED before the next piece, or at
 //   once while a FIFO or a device waits for its reader: those are written without blocking.
 // - Past a file-size limit the write fails with EFBIG, once removeTemporariesOnExit (see

@@ -10,30 +10,28 @@ namespace tesvel::test {
 
 namespace {
 
-constexpr const char* Setting = "/proc/sys/fs/protected_symlinks";
-
-bool set(const std::string& value) {
-    std::ofstream setting(Setting);
-    setting << value << std::flush;
+bool set(const std::string& setting, const std::string& value) {
+    std::ofstream file(setting);
+    file << value << std::flush;
     std::string now;
-    return setting && std::ifstream(Setting) >> now && now == value;
+    return file && std::ifstream(setting) >> now && now == value;
 }
 
 }  // namespace
 
-LinkProtection::LinkProtection(const std::string& value)
-    : lock_(::open(Setting, O_RDONLY | O_CLOEXEC)) {
+Protection::Protection(const std::string& setting, const std::string& value)
+    : setting_("/proc/sys/fs/" + setting), lock_(::open(setting_.c_str(), O_RDONLY | O_CLOEXEC)) {
     if (lock_ < 0 || ::flock(lock_, LOCK_EX) != 0) {
         return;
     }
-    if (std::ifstream current(Setting); current >> old_) {
-        ok_ = set(value);
+    if (std::ifstream current(setting_); current >> old_) {
+        ok_ = set(setting_, value);
     }
 }
 
-LinkProtection::~LinkProtection() {
+Protection::~Protection() {
     if (ok_) {
-        set(old_);
+        set(setting_, old_);
     }
     if (lock_ >= 0) {
         ::close(lock_);
