@@ -160,6 +160,9 @@ int main(int argc, char** argv) {
     const Job job{options.width, options.height, mayHoldRaster};
     const int wanted = options.threads.value_or(availableProcessors());
     const std::optional<std::uint64_t> spare = spareAddressSpace();
+    if (spare && !addressSpaceMeasured()) {
+        note("the memory in use cannot be measured without /proc: the whole limit is planned for");
+    }
     // Small images go side by side, each on one thread, as many as the registry of hidden
     // files can remove when a signal comes.
     const int wantedAtOnce =

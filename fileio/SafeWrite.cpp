@@ -42,6 +42,7 @@ public:
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
     bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
+    int release() { return std::exchange(fd_, -1); }
 
 private:
     void reset() {
@@ -244,9 +245,7 @@ int reopen(const Place& place, int flags) {
         errno = EAGAIN;
         return -1;
     }
-    const int opened = named.get();
-    named = Descriptor(-1);
-    return opened;
+    return named.release();
 }
 
 // Opens what the place holds for writing, without waiting. A FIFO without a reader is refused

@@ -83,6 +83,9 @@ struct WriteSeams {
 //   open of it, as a shell's `>` makes, under fs.protected_fifos and fs.protected_regular (read
 //   each time): in a sticky folder, a FIFO or a file that belongs neither to this user nor to
 //   the folder's owner, so that nobody is handed another user's FIFO or file.
+// - Nothing needs /proc, which a container or a chroot may lack: without it, what was opened is
+//   opened again by its name, and refused with EAGAIN where the name holds something else by
+//   then. Only the system's links to open descriptors, such as /dev/stdout, need it.
 // - A stop requested through `stop` ends the write with ECANCELED before the next piece, or at
 //   once while a FIFO or a device waits for its reader: those are written without blocking.
 // - Past a file-size limit the write fails with EFBIG, once removeTemporariesOnExit (see

@@ -5,6 +5,7 @@
 #include "tests/support/Files.h"
 #include "tests/support/Protection.h"
 #include "tests/support/Unprivileged.h"
+#include "tests/support/WithoutProc.h"
 
 #include <gtest/gtest.h>
 
@@ -265,6 +266,33 @@ TEST_F(ProcessTest, ManyImagesAtOnceFitTheAddressSpaceOrSaySo) {
             EXPECT_EQ(run.exitCode, 0) << mebibytes << " MiB is enough";
         }
     }
+}
+
+// In a container or a chroot without /proc, what the process holds cannot be read: a small
+// image under a limit is made, replacing an old file, and the note says what was not measured.
+TEST_F(ProcessTest, WithoutProcASmallImageIsMadeUnderALimitAndTheNoteSaysWhy) {
+    if (AddressSanitizer) {
+        GTEST_SKIP() << "the address sanitizer reserves terabytes and cannot start under a limit";
+    }
+    if (!test::withoutProc([] { return std::string(); })) {
+        GTEST_SKIP() << "cannot hide /proc here (needs root)";
+    }
+    const std::vector<std::string> image{"--preset", "random4", "-s",       "100x100",
+                                         "--seed",   "7",       "--format", "png"};
+    const std::string expected = unlimited(image);
+    std::ofstream(folder_ / "out.png") << "old";
+    const Finished run = test::runRenderer(folder_, with(image, {"-o", "out.png"}), [] {
+        const rlimit limit{std::uint64_t{512} << 20, std::uint64_t{512} << 20};
+        if (!test::hideProc() || setrlimit(RLIMIT_AS, &limit) != 0) {
+            _exit(99);
+        }
+    });
+    ASSERT_EQ(run.exitCode, 0) << run.error;
+    EXPECT_EQ(run.error,
+              "tesvel-render: the memory in use cannot be measured without /proc: the whole limit "
+              "is planned for\n");
+    EXPECT_TRUE(test::contentOf(folder_ / "out.png") == expected) << "the image as without a limit";
+    EXPECT_EQ(namesIn(folder_), std::set<std::string>{"out.png"});
 }
 
 // Writes text to a file that exists, as the kernel's control files want it: in one write.

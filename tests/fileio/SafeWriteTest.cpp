@@ -5,6 +5,7 @@
 #include "tests/support/Protection.h"
 #include "tests/support/TinyDisk.h"
 #include "tests/support/Unprivileged.h"
+#include "tests/support/WithoutProc.h"
 
 #include <gtest/gtest.h>
 
@@ -512,6 +513,74 @@ TEST_F(SafeWriteTest, AFullDiskKeepsTheOldFileAndLeavesNothingBeside) {
     EXPECT_EQ(contentOf(target), std::string(40'000, 'o'));
     EXPECT_EQ(names(), std::vector<std::string>{"old.bmp"});
 }
+
+struct WithoutProcCase {
+    const char* what;
+    std::string name;
+    std::function<void(const fs::path& target)> arrange;
+    bool swapped;        // a regular file takes the name once it is opened
+    std::string reason;  // empty where it is written
+};
+
+void PrintTo(const WithoutProcCase& c, std::ostream* out) { *out << c.what; }
+
+class WithoutProcTest : public SafeWriteTest,
+                        public testing::WithParamInterface<WithoutProcCase> {};
+
+// In a container or a chroot without /proc, nothing but the descriptors themselves tells what
+// was opened.
+TEST_P(WithoutProcTest, WritesWhatWasOpenedByItsDescriptorsAlone) {
+    const WithoutProcCase& c = GetParam();
+    const fs::path target = c.name.front() == '/' ? fs::path(c.name) : at(c.name);
+    c.arrange(target);
+    put(at("regular"), "regular");
+    std::optional<test::FifoReader> reader;
+    if (c.name == "read.fifo") {
+        reader.emplace(target);
+    }
+    const std::optional<std::string> said = test::withoutProc([&] {
+        const WriteSeams swap{{}, [&] { fs::rename(at("regular"), target); }};
+        const WriteResult result =
+            c.swapped ? writeFile(target, producing("new"), FifoWithoutReader::Refuse, swap)
+                      : write(target, "new");
+        return result.ok() ? std::string() : result.reason();
+    });
+    if (!said) {
+        GTEST_SKIP() << "cannot hide /proc here (needs root)";
+    }
+    EXPECT_EQ(*said, c.reason);
+    if (reader) {
+        EXPECT_EQ(reader->received(), "new");
+    }
+    if (c.name == "old.bmp") {
+        EXPECT_EQ(contentOf(target), "new");
+        EXPECT_EQ(fs::status(target).permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    }
+    if (c.swapped) {
+        EXPECT_EQ(contentOf(target), "regular") << "the file that took the name is not written";
+    }
+}
+
+const auto makeFifo = [](const fs::path& fifo) { ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0); };
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, WithoutProcTest,
+    testing::Values(WithoutProcCase{"an old file, replaced", "old.bmp",
+                                    [](const fs::path& file) {
+                                        put(file, "old");
+                                        fs::permissions(file, fs::perms::owner_read |
+                                                                  fs::perms::owner_write |
+                                                                  fs::perms::group_read);
+                                    },
+                                    false, ""},
+                    WithoutProcCase{"a FIFO with a reader", "read.fifo", makeFifo, false, ""},
+                    WithoutProcCase{"a FIFO that nobody reads", "unread.fifo", makeFifo, false,
+                                    "nothing reads this FIFO: start its reader first"},
+                    WithoutProcCase{"a device", "/dev/null", [](const fs::path&) {}, false, ""},
+                    WithoutProcCase{"a FIFO whose name a regular file takes once it is opened",
+                                    "swapped.fifo", makeFifo, true,
+                                    "Resource temporarily unavailable"}));
 
 // Permissions bind only a user who is not root, so these run as "nobody" when started as root.
 class PermissionTest : public SafeWriteTest {
