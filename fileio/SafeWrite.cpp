@@ -15,6 +15,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace tesvel::fileio {
@@ -457,11 +458,82 @@ std::pair<int, std::string> createBeside(int folder, const std::string& target, 
 // writing would tell watchers the file was written before it is.
 bool mayWrite(int file) { return ::faccessat(file, "", W_OK, AT_EACCESS | AT_EMPTY_PATH) == 0; }
 
+constexpr const char* AccessList = "system.posix_acl_access";
+
+// An extended attribute read by `get`, which takes a buffer as getxattr does; empty where the
+// file has none or its file system keeps none, nullopt with errno where it cannot be read.
+template <typename Get>
+std::optional<std::string> attribute(const Get& get) {
+    for (;;) {
+        const ssize_t size = get(nullptr, 0);
+        if (size < 0) {
+            return errno == ENODATA || errno == ENOTSUP ? std::optional<std::string>("")
+                                                        : std::nullopt;
+        }
+        std::string value(static_cast<std::size_t>(size), '\0');
+        const ssize_t got = get(value.data(), value.size());
+        if (got >= 0) {
+            value.resize(static_cast<std::size_t>(got));
+            return value;
+        }
+        if (errno != ERANGE) {  // grown since it was measured: measure again
+            return std::nullopt;
+        }
+    }
+}
+
+// The old file's access list, which its O_PATH descriptor cannot read: through the system's
+// name for the descriptor, or without /proc by the file's name, as long as that still names it.
+std::optional<std::string> accessListOf(const Place& place) {
+    const std::string reopened = reopenName(place.file.get());
+    std::optional<std::string> list = attribute([&reopened](char* value, std::size_t size) {
+        return ::getxattr(reopened.c_str(), AccessList, value, size);
+    });
+    if (list || errno != ENOENT) {
+        return list;
+    }
+    const Path named = place.folderPath / place.name;
+    list = attribute([&named](char* value, std::size_t size) {
+        return ::lgetxattr(named.c_str(), AccessList, value, size);
+    });
+    struct stat now {};
+    if (list &&
+        (::fstatat(place.folder.get(), place.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+         now.st_dev != place.status.st_dev || now.st_ino != place.status.st_ino)) {
+        errno = EAGAIN;
+        return std::nullopt;
+    }
+    return list;
+}
+
+// The permissions, as mode bits of the group, that an access list's entry for the owning group
+// (group::) gives; none where it has no such entry.
+mode_t owningGroupBits(const std::string& list) {
+    // A version of four bytes, then entries of a tag and permissions of two bytes each and an
+    // ID of four, in the machine's byte order.
+    constexpr std::uint16_t GroupObject = 0x04;
+    constexpr std::size_t Header = 4;
+    constexpr std::size_t Entry = 8;
+    for (std::size_t at = Header; at + Entry <= list.size(); at += Entry) {
+        std::uint16_t tag = 0;
+        std::uint16_t permissions = 0;
+        list.copy(reinterpret_cast<char*>(&tag), sizeof tag, at);
+        list.copy(reinterpret_cast<char*>(&permissions), sizeof permissions, at + sizeof tag);
+        if (tag == GroupObject) {
+            return static_cast<mode_t>((permissions & 07) << 3);
+        }
+    }
+    return 0;
+}
+
 // Gives the new file the old one's owner where this user may, else its group where this user
-// may; then its mode, less the set-user-ID bit where the owner could not be kept and the
-// set-group-ID bit and the group's permissions where the group could not. The mode comes last:
-// a change of owner clears the set-ID bits, and so does an unprivileged write.
-bool keepOwnerAndMode(int fd, const struct stat& old) {
+// may; then its access list; then its mode, less the set-user-ID bit where the owner could not
+// be kept and the set-group-ID bit and the group's permissions where the group could not. The
+// mode comes last: a change of owner clears the set-ID bits, and so does an unprivileged write.
+// With an access list the group's mode bits are its mask, which may give named users and groups
+// more than the owning group: where the list cannot be kept, the owning group has only what its
+// own entry gave it within that mask.
+bool keepOwnerAndMode(int fd, const struct stat& old, const std::string& accessList) {
     if (::fchown(fd, old.st_uid, old.st_gid) != 0 && errno == EPERM) {
         ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
     }
@@ -475,6 +547,10 @@ bool keepOwnerAndMode(int fd, const struct stat& old) {
     }
     if (now.st_gid != old.st_gid) {
         mode &= ~static_cast<mode_t>(S_ISGID | S_IRWXG);
+    }
+    if (!accessList.empty() &&
+        ::fsetxattr(fd, AccessList, accessList.data(), accessList.size(), 0) != 0) {
+        mode = (mode & ~static_cast<mode_t>(S_IRWXG)) | (mode & owningGroupBits(accessList));
     }
     return ::fchmod(fd, mode) == 0;
 }
@@ -505,7 +581,8 @@ WriteResult replace(const Place& place, const RewindingProducer& produce,
         return result;
     }
     if (old) {
-        if (!keepOwnerAndMode(file.get(), place.status)) {
+        const std::optional<std::string> accessList = accessListOf(place);
+        if (!accessList || !keepOwnerAndMode(file.get(), place.status, *accessList)) {
             return failure(WriteResult::CannotCreate);
         }
         if (!(sync ? sync(file.get()) : ::fsync(file.get()) == 0)) {

@@ -66,8 +66,10 @@ struct WriteSeams {
 // - A replaced file keeps its permission bits and, where this user may give them, its owner
 //   and group; an owner not kept is this user and takes the set-user-ID bit with it, a group
 //   not kept is this user's and takes the set-group-ID bit and the group's permissions, so that
-//   no group reads what it could not read before.
-//   Being a new file, it keeps no other hard link, extended attribute or access list.
+//   no group reads what it could not read before. It keeps the old file's access list
+//   (system.posix_acl_access), whose mask the group's permission bits show; where the list
+//   cannot be kept, the owning group has only what the list's own entry for it gave.
+//   Being a new file, it keeps no other hard link or extended attribute.
 // - An existing file that may not be written is refused, even where its folder would allow
 //   replacing it. One that may be written in a folder that allows no new file, or no rename
 //   over this one (a sticky folder, such as /tmp, for another user's file), is FolderRefused.

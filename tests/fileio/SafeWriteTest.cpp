@@ -22,6 +22,7 @@
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace tesvel::fileio {
@@ -39,6 +40,15 @@ void put(const fs::path& path, const std::string& content) {
 
 std::span<const std::uint8_t> bytesOf(const std::string& text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// The access list as the kernel keeps it, or "" where there is none.
+std::string accessListOf(const fs::path& file) {
+    std::string list(1024, '\0');
+    const ssize_t size =
+        getxattr(file.c_str(), "system.posix_acl_access", list.data(), list.size());
+    list.resize(static_cast<std::size_t>(std::max<ssize_t>(size, 0)));
+    return list;
 }
 
 Producer producing(const std::string& content) {
@@ -533,7 +543,11 @@ TEST_P(WithoutProcTest, WritesWhatWasOpenedByItsDescriptorsAlone) {
     const WithoutProcCase& c = GetParam();
     const fs::path target = c.name.front() == '/' ? fs::path(c.name) : at(c.name);
     c.arrange(target);
+    if (IsSkipped() || HasFatalFailure()) {
+        return;
+    }
     put(at("regular"), "regular");
+    const std::string list = fs::is_regular_file(target) ? accessListOf(target) : "";
     std::optional<test::FifoReader> reader;
     if (c.name == "read.fifo") {
         reader.emplace(target);
@@ -552,10 +566,11 @@ TEST_P(WithoutProcTest, WritesWhatWasOpenedByItsDescriptorsAlone) {
     if (reader) {
         EXPECT_EQ(reader->received(), "new");
     }
-    if (c.name == "old.bmp") {
+    if (c.name == "old.bmp" || c.name == "listed.bmp") {
         EXPECT_EQ(contentOf(target), "new");
         EXPECT_EQ(fs::status(target).permissions(),
                   fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        EXPECT_EQ(accessListOf(target), list) << "the same access list, or none";
     }
     if (c.swapped) {
         EXPECT_EQ(contentOf(target), "regular") << "the file that took the name is not written";
@@ -566,21 +581,33 @@ const auto makeFifo = [](const fs::path& fifo) { ASSERT_EQ(mkfifo(fifo.c_str(), 
 
 INSTANTIATE_TEST_SUITE_P(
     Targets, WithoutProcTest,
-    testing::Values(WithoutProcCase{"an old file, replaced", "old.bmp",
-                                    [](const fs::path& file) {
-                                        put(file, "old");
-                                        fs::permissions(file, fs::perms::owner_read |
-                                                                  fs::perms::owner_write |
-                                                                  fs::perms::group_read);
-                                    },
-                                    false, ""},
-                    WithoutProcCase{"a FIFO with a reader", "read.fifo", makeFifo, false, ""},
-                    WithoutProcCase{"a FIFO that nobody reads", "unread.fifo", makeFifo, false,
-                                    "nothing reads this FIFO: start its reader first"},
-                    WithoutProcCase{"a device", "/dev/null", [](const fs::path&) {}, false, ""},
-                    WithoutProcCase{"a FIFO whose name a regular file takes once it is opened",
-                                    "swapped.fifo", makeFifo, true,
-                                    "Resource temporarily unavailable"}));
+    testing::Values(
+        WithoutProcCase{"an old file, replaced", "old.bmp",
+                        [](const fs::path& file) {
+                            put(file, "old");
+                            fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write |
+                                                      fs::perms::group_read);
+                        },
+                        false, ""},
+        WithoutProcCase{"an old file with an access list, replaced", "listed.bmp",
+                        [](const fs::path& file) {
+                            put(file, "old");
+                            if (getxattr(file.c_str(), "system.posix_acl_access", nullptr, 0) < 0 &&
+                                errno == ENOTSUP) {
+                                GTEST_SKIP() << "the file system keeps no access lists";
+                            }
+                            const std::string setfacl =
+                                "setfacl -m u::rw-,g::---,o::---,m::r--,u:1002:r-- '" +
+                                file.string() + "'";
+                            ASSERT_EQ(std::system(setfacl.c_str()), 0) << setfacl;
+                        },
+                        false, ""},
+        WithoutProcCase{"a FIFO with a reader", "read.fifo", makeFifo, false, ""},
+        WithoutProcCase{"a FIFO that nobody reads", "unread.fifo", makeFifo, false,
+                        "nothing reads this FIFO: start its reader first"},
+        WithoutProcCase{"a device", "/dev/null", [](const fs::path&) {}, false, ""},
+        WithoutProcCase{"a FIFO whose name a regular file takes once it is opened", "swapped.fifo",
+                        makeFifo, true, "Resource temporarily unavailable"}));
 
 // Permissions bind only a user who is not root, so these run as "nobody" when started as root.
 class PermissionTest : public SafeWriteTest {
@@ -669,6 +696,46 @@ INSTANTIATE_TEST_SUITE_P(
                         true, false, true, 06755, true, true, 04705},
                     OwnerCase{"a file the old group could read is readable by no group", true,
                               false, true, 0640, true, true, 0600}));
+
+// An access list whose mask lets a named user read and write while the owning group may do
+// nothing; the mode's group bits show the mask, rw-.
+TEST_F(PermissionTest, AReplacedFileKeepsItsAccessListAndTheOwningGroupGainsNothing) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to give the file to a group that another user is in";
+    }
+    const fs::path target = at("listed.png");
+    put(target, "old");
+    ASSERT_EQ(chown(target.c_str(), 0, *UnprivilegedScope::group()), 0);
+    if (getxattr(target.c_str(), "system.posix_acl_access", nullptr, 0) < 0 && errno == ENOTSUP) {
+        GTEST_SKIP() << "the file system under " << folder_ << " keeps no access lists";
+    }
+    const int other = *UnprivilegedScope::user() == 1002 ? 1003 : 1002;
+    const std::string setfacl =
+        "setfacl -m u::rw-,g::---,o::---,m::rw-,u:" + std::to_string(other) + ":rw- '" +
+        target.string() + "'";
+    ASSERT_EQ(std::system(setfacl.c_str()), 0)
+        << setfacl << " failed: scripts/install-deps installs it, in the package acl";
+    const std::string list = accessListOf(target);
+    ASSERT_NE(list, "");
+    ASSERT_EQ(fs::status(target).permissions() & fs::perms::group_all,
+              fs::perms::group_read | fs::perms::group_write);
+
+    const WriteResult result = write(target, "new");
+    ASSERT_TRUE(result.ok()) << result.reason();
+    EXPECT_EQ(contentOf(target), "new");
+    EXPECT_EQ(accessListOf(target), list) << "the same access list";
+    EXPECT_EQ(names(), std::vector<std::string>{"listed.png"});
+    {
+        // In the owning group, named nowhere else in the list.
+        UnprivilegedScope nobody;
+        ASSERT_TRUE(nobody.ok());
+        const int opened = open(target.c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_LT(opened, 0) << "the owning group may not read it";
+        if (opened >= 0) {
+            close(opened);
+        }
+    }
+}
 
 struct FolderCase {
     const char* what;
