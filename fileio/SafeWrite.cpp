@@ -66,14 +66,23 @@ public:
     TemporaryName(int folder, std::string name) : folder_(folder), name_(std::move(name)) {}
     ~TemporaryName() {
         if (!name_.empty()) {
-            ::unlinkat(folder_, name_.c_str(), 0);
-            forgetTemporary(folder_, name_.c_str());
+            remove();
         }
     }
     TemporaryName(const TemporaryName&) = delete;
     TemporaryName& operator=(const TemporaryName&) = delete;
 
     const std::string& name() const { return name_; }
+    // Removes the file now; false with errno where the system refuses, as a folder that turned
+    // read-only does.
+    bool remove() {
+        const bool removed = ::unlinkat(folder_, name_.c_str(), 0) == 0;
+        const int error = errno;
+        forgetTemporary(folder_, name_.c_str());
+        name_.clear();
+        errno = error;
+        return removed;
+    }
     void release() {
         forgetTemporary(folder_, name_.c_str());
         name_.clear();
@@ -198,7 +207,12 @@ private:
     int error_ = 0;
 };
 
-WriteResult failure(WriteResult::Status status, int error = errno) { return {status, error, {}}; }
+WriteResult failure(WriteResult::Status status, int error = errno) {
+    WriteResult result;
+    result.status = status;
+    result.error = error;
+    return result;
+}
 
 RewindingProducer withoutRewind(const Producer& produce) {
     return [&produce](const PieceWriter& write, const Rewind&) { return produce(write); };
@@ -561,22 +575,11 @@ WriteResult folderRefused(const Place& place) {
     return result;
 }
 
-// A regular file or none: written beside, then renamed into place. A folder that refuses the
-// new file, or its rename over a file this user may write, is what stands in the way.
-WriteResult replace(const Place& place, const RewindingProducer& produce,
-                    const std::stop_token& stop, const Sync& sync) {
+// Fills the hidden file `name`, open as `file`, and renames it over the place's name.
+WriteResult fillAndRename(const Place& place, Descriptor file, const std::string& name,
+                          const RewindingProducer& produce, const std::stop_token& stop,
+                          const Sync& sync) {
     const bool old = place.file.valid();
-    if (old && !mayWrite(place.file.get())) {
-        return failure(WriteResult::CannotCreate);
-    }
-    // Only its writer may read a replacement until it has the old file's permissions.
-    auto [fd, name] = createBeside(place.folder.get(), place.name, old ? 0600 : 0666);
-    Descriptor file(fd);
-    if (!file.valid()) {
-        const bool refused = old && (errno == EACCES || errno == EPERM);
-        return refused ? folderRefused(place) : failure(WriteResult::CannotCreate);
-    }
-    TemporaryName temporary(place.folder.get(), std::move(name));
     if (WriteResult result = produceInto(file.get(), produce, true, stop); !result.ok()) {
         return result;
     }
@@ -592,13 +595,38 @@ WriteResult replace(const Place& place, const RewindingProducer& produce,
     if (!file.close()) {
         return failure(WriteResult::WriteFailed);
     }
-    if (::renameat(place.folder.get(), temporary.name().c_str(), place.folder.get(),
-                   place.name.c_str()) != 0) {
+    if (::renameat(place.folder.get(), name.c_str(), place.folder.get(), place.name.c_str()) != 0) {
         const bool refused = old && (errno == EACCES || errno == EPERM);
         return refused ? folderRefused(place) : failure(WriteResult::CannotCreate);
     }
-    temporary.release();
     return {};
+}
+
+// A regular file or none: written beside, then renamed into place. A folder that refuses the
+// new file, or its rename over a file this user may write, is what stands in the way. A hidden
+// file that cannot be removed after a failure is named in the result.
+WriteResult replace(const Place& place, const RewindingProducer& produce,
+                    const std::stop_token& stop, const Sync& sync) {
+    const bool old = place.file.valid();
+    if (old && !mayWrite(place.file.get())) {
+        return failure(WriteResult::CannotCreate);
+    }
+    // Only its writer may read a replacement until it has the old file's permissions.
+    auto [fd, name] = createBeside(place.folder.get(), place.name, old ? 0600 : 0666);
+    Descriptor file(fd);
+    if (!file.valid()) {
+        const bool refused = old && (errno == EACCES || errno == EPERM);
+        return refused ? folderRefused(place) : failure(WriteResult::CannotCreate);
+    }
+    TemporaryName temporary(place.folder.get(), name);
+    WriteResult result = fillAndRename(place, std::move(file), name, produce, stop, sync);
+    if (result.ok()) {
+        temporary.release();
+    } else if (!temporary.remove()) {
+        result.leftBehind = place.folderPath == "." ? Path(name) : place.folderPath / name;
+        result.leftError = errno;
+    }
+    return result;
 }
 
 WriteResult write(const Path& path, const RewindingProducer& produce, FifoWithoutReader fifo,
@@ -632,16 +660,22 @@ std::string WriteResult::reason(const std::function<std::string(std::string_view
     if (status == NoReader) {
         return "nothing reads this FIFO: start its reader first";
     }
+    const auto quoted = [&quote](const Path& path) {
+        return quote ? quote(path.native()) : "'" + path.native() + "'";
+    };
     std::string words = std::system_category().message(error);
-    if (status != FolderRefused) {
-        return words;
+    if (status == FolderRefused) {
+        // A sticky folder refuses the rename of another user's file with EPERM.
+        const std::string why =
+            error == EPERM ? " lets only the file's owner replace it" : " cannot be written";
+        words += ": the folder " + quoted(folder) + why +
+                 ", and the new file is written beside the old one and renamed over it";
     }
-    const std::string name = quote ? quote(folder.native()) : "'" + folder.native() + "'";
-    // A sticky folder refuses the rename of another user's file with EPERM.
-    const std::string why =
-        error == EPERM ? " lets only the file's owner replace it" : " cannot be written";
-    return words + ": the folder " + name + why +
-           ", and the new file is written beside the old one and renamed over it";
+    if (!leftBehind.empty()) {
+        words += "; the hidden file " + quoted(leftBehind) +
+                 " is left behind: " + std::system_category().message(leftError);
+    }
+    return words;
 }
 
 WriteResult writeFile(const Path& path, const Producer& produce, FifoWithoutReader fifo,

@@ -26,11 +26,16 @@ struct WriteResult {
     Status status = Written;
     int error = 0;
     std::filesystem::path folder;
+    // The hidden file that a failed write could not remove, as the path names it, and the
+    // system's error number of the removal; empty where nothing was left behind.
+    std::filesystem::path leftBehind;
+    int leftError = 0;
 
     bool ok() const { return status == Written; }
     // The system's words for the failure, such as "No space left on device". For FolderRefused
     // they go on to name the folder, given by `quote` ('folder' without one), and to say why it
-    // matters; for NoReader, whose system words name no FIFO, they say what to do.
+    // matters; for NoReader, whose system words name no FIFO, they say what to do. A hidden
+    // file left behind is named last, with the reason it could not be removed.
     std::string reason(const std::function<std::string(std::string_view)>& quote = {}) const;
 };
 

@@ -295,6 +295,53 @@ TEST_F(ProcessTest, WithoutProcASmallImageIsMadeUnderALimitAndTheNoteSaysWhy) {
     EXPECT_EQ(namesIn(folder_), std::set<std::string>{"out.png"});
 }
 
+// The folder turns read-only while the image is written: the rename fails, and so does the
+// removal of the hidden file, which the failure's line names so that someone can remove it. The
+// renderer is held still while the folder changes, so that it cannot finish first.
+TEST_F(ProcessTest, AHiddenFileThatCannotBeRemovedIsNamedInTheFailure) {
+    if (geteuid() != 0 || !test::UnprivilegedScope::user()) {
+        GTEST_SKIP() << "needs root, to run as a user whom a read-only folder binds";
+    }
+    const uid_t user = *test::UnprivilegedScope::user();
+    const gid_t group = *test::UnprivilegedScope::group();
+    const fs::path out = folder_ / "out";
+    fs::create_directory(out);
+    ASSERT_EQ(chown(out.c_str(), user, group), 0);
+    const test::Running running = test::startRenderer(
+        out, {"--preset", "random4", "-s", "6000x6000", "--seed", "1", "-o", "x.png"},
+        [user, group] {
+            if (!test::becomeUser(user, group)) {
+                _exit(126);
+            }
+        });
+    const auto hidden = [&out] {
+        std::vector<std::string> found;
+        for (const fs::directory_entry& entry : fs::directory_iterator(out)) {
+            if (entry.path().filename().string().front() == '.') {
+                found.push_back(entry.path().filename().string());
+            }
+        }
+        return found;
+    };
+    while (hidden().empty() && !ended(running.pid)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    kill(running.pid, SIGSTOP);
+    fs::permissions(out, fs::perms::owner_read | fs::perms::owner_exec);
+    kill(running.pid, SIGCONT);
+    const Finished run = test::finish(running);
+    const std::vector<std::string> left = hidden();
+    fs::permissions(out, fs::perms::owner_all);
+    ASSERT_EQ(left.size(), 1U) << "the hidden file was there while the folder changed: "
+                               << run.error;
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.error.find("; the hidden file '" + left.front() +
+                             "' is left behind: Permission denied\n"),
+              std::string::npos)
+        << run.error;
+    EXPECT_FALSE(fs::exists(out / "x.png"));
+}
+
 // Writes text to a file that exists, as the kernel's control files want it: in one write.
 bool writeText(const std::string& file, const std::string& text) {
     const int fd = open(file.c_str(), O_WRONLY | O_CLOEXEC);

@@ -737,6 +737,52 @@ TEST_F(PermissionTest, AReplacedFileKeepsItsAccessListAndTheOwningGroupGainsNoth
     }
 }
 
+struct LeftBehindCase {
+    const char* what;
+    bool givesUp;  // the producer gives up, else the rename is what fails
+    std::string reason;
+};
+
+void PrintTo(const LeftBehindCase& c, std::ostream* out) { *out << c.what; }
+
+class LeftBehindTest : public PermissionTest, public testing::WithParamInterface<LeftBehindCase> {};
+
+// The writer's own folder turns read-only part-way: a hidden file that cannot be removed is
+// named, with the reason, so that someone can remove it.
+TEST_P(LeftBehindTest, AHiddenFileThatCannotBeRemovedIsNamed) {
+    const fs::path sub = at("turns-read-only");
+    fs::create_directory(sub);
+    ASSERT_EQ(chown(sub.c_str(), *UnprivilegedScope::user(), *UnprivilegedScope::group()), 0);
+    WriteResult result;
+    {
+        UnprivilegedScope nobody;
+        ASSERT_TRUE(nobody.ok());
+        result = writeFile(
+            sub / "x.png",
+            [&](const PieceWriter& piece) {
+                fs::permissions(sub, fs::perms::owner_read | fs::perms::owner_exec);
+                return piece(bytesOf("part")) && !GetParam().givesUp;
+            },
+            FifoWithoutReader::Refuse);
+    }
+    std::vector<fs::path> left;
+    for (const fs::directory_entry& entry : fs::directory_iterator(sub)) {
+        left.push_back(entry.path());
+    }
+    fs::permissions(sub, fs::perms::owner_all);
+    ASSERT_EQ(left.size(), 1U);
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.leftBehind, left.front());
+    EXPECT_EQ(result.reason([](std::string_view name) { return "<" + std::string(name) + ">"; }),
+              GetParam().reason + "; the hidden file <" + left.front().string() +
+                  "> is left behind: Permission denied");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, LeftBehindTest,
+    testing::Values(LeftBehindCase{"the producer gives up", true, "Operation canceled"},
+                    LeftBehindCase{"the rename is refused", false, "Permission denied"}));
+
 struct FolderCase {
     const char* what;
     fs::perms folder;
