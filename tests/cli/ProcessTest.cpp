@@ -2,6 +2,7 @@
 // address-space, a process or a file-size limit, and what a signal leaves behind.
 #include "generation/Raster.h"
 #include "tests/cli/Runner.h"
+#include "tests/support/FifoReader.h"
 #include "tests/support/Files.h"
 #include "tests/support/Protection.h"
 #include "tests/support/Unprivileged.h"
@@ -340,6 +341,41 @@ TEST_F(ProcessTest, AHiddenFileThatCannotBeRemovedIsNamedInTheFailure) {
               std::string::npos)
         << run.error;
     EXPECT_FALSE(fs::exists(out / "x.png"));
+}
+
+// As another user in a shared folder, as /tmp is: the image is not handed to a FIFO of user
+// 1002's, which `echo > shared/wall.png` would not open either.
+TEST_F(ProcessTest, AnotherUsersFifoInASharedFolderIsRefusedAsTheShellIsRefused) {
+    if (geteuid() != 0 || !test::UnprivilegedScope::user()) {
+        GTEST_SKIP() << "needs root, to own a FIFO of another user and to run as a third";
+    }
+    const uid_t user = *test::UnprivilegedScope::user();
+    const gid_t group = *test::UnprivilegedScope::group();
+    fs::permissions(folder_, fs::perms::others_exec, fs::perm_options::add);
+    const fs::path shared = folder_ / "shared";
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    const fs::path fifo = shared / "wall.png";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(fifo.c_str(), 0666), 0);
+    ASSERT_EQ(chown(fifo.c_str(), user == 1002 ? 1003 : 1002, static_cast<gid_t>(-1)), 0);
+    const test::Protection protection("protected_fifos", "1");
+    if (!protection.ok()) {
+        GTEST_SKIP() << "fs.protected_fifos cannot be set here";
+    }
+    test::FifoReader reader(fifo);
+    const Finished run = test::runRenderer(
+        folder_, {"--preset", "random4", "-s", "8x8", "-o", "shared/wall.png"}, [user, group] {
+            if (!test::becomeUser(user, group)) {
+                _exit(126);
+            }
+        });
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.error.find("cannot write 'shared/wall.png': Permission denied\n"),
+              std::string::npos)
+        << run.error;
+    EXPECT_EQ(reader.received(), std::nullopt) << "the FIFO's reader got nothing";
+    EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
 // Writes text to a file that exists, as the kernel's control files want it: in one write.
