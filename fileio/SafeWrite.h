@@ -58,8 +58,9 @@ enum class FifoWithoutReader { Wait, Refuse };
 
 // Steps of writeFile that a test may watch or stand in for.
 struct WriteSeams {
-    Sync sync;                     // in place of fsync
-    std::function<void()> opened;  // once the path is opened, before what was opened is looked at
+    Sync sync;  // in place of fsync
+    // each time a name on the way is opened, before what was opened is looked at
+    std::function<void()> opened;
 };
 
 // Writes a file so that a failure never costs the previous one.
