@@ -22,6 +22,7 @@
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -964,20 +965,20 @@ INSTANTIATE_TEST_SUITE_P(
                        "path, protected",
                        "1", LinkOwner::Other, true, Shared, true}));
 
-enum class Kind { Fifo, Regular };
+enum class Kind { Fifo, Regular, Device };
 
 struct ExistingCase {
     Kind kind;
-    std::string level;  // fs.protected_fifos or fs.protected_regular
+    std::string level;  // fs.protected_fifos or fs.protected_regular, which binds no device
     fs::perms folder;
     LinkOwner owner;  // of the FIFO or the file
 };
 
 void PrintTo(const ExistingCase& c, std::ostream* out) {
     const char* owners[] = {"the writer's", "the folder owner's", "another user's"};
-    *out << owners[static_cast<int>(c.owner)] << (c.kind == Kind::Fifo ? " FIFO" : " file")
-         << " at level " << c.level << " in a folder " << std::oct << static_cast<int>(c.folder)
-         << std::dec;
+    const char* kinds[] = {" FIFO", " file", " device"};
+    *out << owners[static_cast<int>(c.owner)] << kinds[static_cast<int>(c.kind)] << " at level "
+         << c.level << " in a folder " << std::oct << static_cast<int>(c.folder) << std::dec;
 }
 
 class SharedFolderExistingTest : public PermissionTest,
@@ -1003,6 +1004,8 @@ TEST_P(SharedFolderExistingTest, IsRefusedWhereTheKernelRefusesAnOpenThatMayCrea
     const fs::path target = shared / "wall.png";
     if (c.kind == Kind::Fifo) {
         ASSERT_EQ(mkfifo(target.c_str(), 0666), 0);
+    } else if (c.kind == Kind::Device) {
+        ASSERT_EQ(mknod(target.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0) << "as /dev/null";
     } else {
         put(target, "old");
     }
@@ -1040,6 +1043,8 @@ TEST_P(SharedFolderExistingTest, IsRefusedWhereTheKernelRefusesAnOpenThatMayCrea
     } else if (c.kind == Kind::Fifo) {
         ASSERT_TRUE(result.ok()) << result.reason();
         EXPECT_EQ(reader->received(), "new");
+    } else if (c.kind == Kind::Device) {
+        EXPECT_TRUE(result.ok()) << result.reason();
     } else {
         // A sticky folder still lets only the file's owner or its own replace it.
         const bool renames =
@@ -1050,7 +1055,7 @@ TEST_P(SharedFolderExistingTest, IsRefusedWhereTheKernelRefusesAnOpenThatMayCrea
     if (c.kind == Kind::Regular) {
         EXPECT_EQ(contentOf(target), result.ok() ? "new" : "old");
     } else {
-        EXPECT_TRUE(fs::is_fifo(target));
+        EXPECT_EQ(fs::is_fifo(target), c.kind == Kind::Fifo) << "never replaced";
     }
     std::vector<std::string> left;
     for (const fs::directory_entry& entry : fs::directory_iterator(shared)) {
@@ -1061,7 +1066,7 @@ TEST_P(SharedFolderExistingTest, IsRefusedWhereTheKernelRefusesAnOpenThatMayCrea
 
 std::vector<ExistingCase> existingCases() {
     std::vector<ExistingCase> cases;
-    for (const Kind kind : {Kind::Fifo, Kind::Regular}) {
+    for (const Kind kind : {Kind::Fifo, Kind::Regular, Kind::Device}) {
         for (const char* level : {"0", "1", "2"}) {
             for (const fs::perms folder : {Shared, StickyForItsGroup, OpenNotSticky}) {
                 for (const LinkOwner owner :
