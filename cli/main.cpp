@@ -11,6 +11,7 @@
 #include "generation/Tile.h"
 #include "machine/Plan.h"
 #include "machine/Processors.h"
+#include "machine/Threads.h"
 
 #include <algorithm>
 #include <chrono>
@@ -156,6 +157,10 @@ int main(int argc, char** argv) {
     bool mayHoldRaster = false;
     for (int index = 0; index < images.count && !mayHoldRaster; ++index) {
         mayHoldRaster = Rows::mayHoldRaster(options, images.seeds(index));
+    }
+    // Under a limit the plan needs what the process holds, which only /proc tells.
+    if (machine::spareAddressSpace() && !machine::addressSpaceMeasured()) {
+        note("the memory in use cannot be measured without /proc: the whole limit is planned for");
     }
     try {
         // Small images go side by side, each on one thread, as many as the registry of hidden

@@ -15,6 +15,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace tesvel::fileio {
@@ -42,6 +43,7 @@ public:
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
     bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
+    int release() { return std::exchange(fd_, -1); }
 
 private:
     void reset() {
@@ -53,7 +55,8 @@ private:
     int fd_;
 };
 
-// The name by which the system reopens a descriptor, whatever has taken its file's name since.
+// The name by which the system reopens a descriptor, whatever has taken its file's name since;
+// it names nothing where /proc is not mounted, as in a container or a chroot without it.
 std::string reopenName(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 // Removes the hidden file beside the target unless it was put in place. The folder's
@@ -63,14 +66,23 @@ public:
     TemporaryName(int folder, std::string name) : folder_(folder), name_(std::move(name)) {}
     ~TemporaryName() {
         if (!name_.empty()) {
-            ::unlinkat(folder_, name_.c_str(), 0);
-            forgetTemporary(folder_, name_.c_str());
+            remove();
         }
     }
     TemporaryName(const TemporaryName&) = delete;
     TemporaryName& operator=(const TemporaryName&) = delete;
 
     const std::string& name() const { return name_; }
+    // Removes the file now; false with errno where the system refuses, as a folder that turned
+    // read-only does.
+    bool remove() {
+        const bool removed = ::unlinkat(folder_, name_.c_str(), 0) == 0;
+        const int error = errno;
+        forgetTemporary(folder_, name_.c_str());
+        name_.clear();
+        errno = error;
+        return removed;
+    }
     void release() {
         forgetTemporary(folder_, name_.c_str());
         name_.clear();
@@ -195,7 +207,12 @@ private:
     int error_ = 0;
 };
 
-WriteResult failure(WriteResult::Status status, int error = errno) { return {status, error, {}}; }
+WriteResult failure(WriteResult::Status status, int error = errno) {
+    WriteResult result;
+    result.status = status;
+    result.error = error;
+    return result;
+}
 
 RewindingProducer withoutRewind(const Producer& produce) {
     return [&produce](const PieceWriter& write, const Rewind&) { return produce(write); };
@@ -217,17 +234,47 @@ WriteResult produceInto(int fd, const RewindingProducer& produce, bool rewinds,
     return {};
 }
 
-// Opens what `opened` is for writing, without waiting. A FIFO without a reader is refused
+// Where a file is or is to be: the folder it is in, opened, and its name there.
+struct Place {
+    Descriptor folder;
+    Path folderPath;  // the folder as the user's path and the links name it
+    std::string name;
+    Descriptor file;  // O_PATH on what the name holds; not valid where nothing is there yet
+    struct stat status {};
+};
+
+// Opens what the place holds for writing, without /proc where it is not mounted: the name,
+// opened again where it lies, must still hold what was looked at; EAGAIN where something else
+// has taken its place since.
+int reopen(const Place& place, int flags) {
+    const int fd = ::open(reopenName(place.file.get()).c_str(), flags);
+    if (fd >= 0 || errno != ENOENT) {
+        return fd;
+    }
+    Descriptor named(::openat(place.folder.get(), place.name.c_str(), flags | O_NOFOLLOW));
+    struct stat status {};
+    if (!named.valid() || ::fstat(named.get(), &status) != 0) {
+        return -1;
+    }
+    if (status.st_dev != place.status.st_dev || status.st_ino != place.status.st_ino) {
+        errno = EAGAIN;
+        return -1;
+    }
+    return named.release();
+}
+
+// Opens what the place holds for writing, without waiting. A FIFO without a reader is refused
 // (ENXIO) or waited for: until a reader comes, or until a stop where one can come.
-int openToWrite(int opened, bool fifo, FifoWithoutReader withoutReader, int stopEvent) {
-    const std::string name = reopenName(opened);
+int openToWrite(const Place& place, FifoWithoutReader withoutReader, int stopEvent) {
+    const bool fifo = S_ISFIFO(place.status.st_mode);
+    constexpr int Flags = O_WRONLY | O_NOCTTY | O_CLOEXEC;
     for (;;) {
-        const int fd = ::open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+        const int fd = reopen(place, Flags | O_NONBLOCK);
         if (fd >= 0 || errno != ENXIO || !fifo || withoutReader == FifoWithoutReader::Refuse) {
             return fd;
         }
         if (stopEvent < 0) {
-            const int waited = ::open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+            const int waited = reopen(place, Flags);
             if (waited >= 0 &&
                 ::fcntl(waited, F_SETFL, ::fcntl(waited, F_GETFL) | O_NONBLOCK) != 0) {
                 ::close(waited);
@@ -244,16 +291,16 @@ int openToWrite(int opened, bool fifo, FifoWithoutReader withoutReader, int stop
     }
 }
 
-// A FIFO, a device or a folder, opened as `opened` (O_PATH): written in place, never replaced.
-// The writes do not block, so that a stop ends the wait for a slow reader.
-WriteResult writeInPlace(int opened, const struct stat& status, const RewindingProducer& produce,
+// A FIFO, a device or a folder: written in place, never replaced. The writes do not block, so that
+// a stop ends the wait for a slow reader.
+WriteResult writeInPlace(const Place& place, const RewindingProducer& produce,
                          FifoWithoutReader fifo, const std::stop_token& stop) {
     const StopEvent event(stop);
     if (stop.stop_possible() && event.get() < 0) {
         return failure(WriteResult::CannotCreate);
     }
-    const bool isFifo = S_ISFIFO(status.st_mode);
-    Descriptor file(openToWrite(opened, isFifo, fifo, event.get()));
+    const bool isFifo = S_ISFIFO(place.status.st_mode);
+    Descriptor file(openToWrite(place, fifo, event.get()));
     if (!file.valid()) {
         return failure(isFifo && errno == ENXIO ? WriteResult::NoReader
                                                 : WriteResult::CannotCreate);
@@ -264,15 +311,6 @@ WriteResult writeInPlace(int opened, const struct stat& status, const RewindingP
     }
     return file.close() ? WriteResult{} : failure(WriteResult::WriteFailed);
 }
-
-// Where a file is or is to be: the folder it is in, opened, and its name there.
-struct Place {
-    Descriptor folder;
-    Path folderPath;  // the folder as the user's path and the links name it
-    std::string name;
-    Descriptor file;  // O_PATH on what the name holds; not valid where nothing is there yet
-    struct stat status {};
-};
 
 // Moves `place` to the last part of `path`, which is relative to its folder unless absolute.
 bool moveTo(Place& place, const Path& path) {
@@ -285,8 +323,11 @@ bool moveTo(Place& place, const Path& path) {
         return false;
     }
     const Path parent = path.parent_path();
-    Descriptor folder(
-        ::openat(from, parent.empty() ? "." : parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    // Opened through a last "." so that a link at the end of the folder part is followed as
+    // every folder on the way is: the kernel's rule for links in shared folders binds only the
+    // path's last part.
+    const Path inside = parent.empty() ? Path(".") : parent / ".";
+    Descriptor folder(::openat(from, inside.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!folder.valid()) {
         return false;
     }
@@ -300,17 +341,17 @@ bool moveTo(Place& place, const Path& path) {
     return true;
 }
 
-// Whether the system protects links in shared folders (fs.protected_symlinks). Read each time,
-// since root may change it; where it cannot be read, it is taken to, as Debian sets it.
-bool linksProtected() {
-    std::ifstream setting("/proc/sys/fs/protected_symlinks");
-    int value = 1;
-    setting >> value;
-    return value != 0;
+// A kernel setting under /proc/sys/fs, read each time since root may change it; where it
+// cannot be read, `otherwise`, as Debian sets it.
+int fsSetting(const char* name, int otherwise) {
+    std::ifstream setting(std::string("/proc/sys/fs/") + name);
+    int value = 0;
+    return setting >> value ? value : otherwise;
 }
 
-// The kernel's rule for a link it follows: in a sticky folder that anyone may write, only a
-// link of the follower's own or of the folder's owner, so that no other user steers the write.
+// The kernel's rule for a link it follows as a path's last part (fs.protected_symlinks): in a
+// sticky folder that anyone may write, only a link of the follower's own or of the folder's
+// owner, so that no other user steers the write.
 bool mayFollow(int folder, const struct stat& link) {
     if (link.st_uid == ::geteuid()) {
         return true;
@@ -323,7 +364,34 @@ bool mayFollow(int folder, const struct stat& link) {
     if ((shared.st_mode & StickyAndOpen) != StickyAndOpen || shared.st_uid == link.st_uid) {
         return true;
     }
-    return !linksProtected();
+    return fsSetting("protected_symlinks", 1) == 0;
+}
+
+// The kernel's rule for an O_CREAT open of what is already there, which a FIFO, a device or
+// a replaced file stands for (fs.protected_fifos, fs.protected_regular): in a sticky folder,
+// what belongs neither to the opener nor to the folder's owner is refused where anyone may
+// write the folder, and at level 2 a FIFO or a regular file also where its group may, so that
+// nobody is handed another user's FIFO or file. The kernel refuses other kinds whatever the
+// settings say. A folder is refused by the open itself, with EISDIR, before this rule.
+bool mayOpenExisting(int folder, const struct stat& file) {
+    if (S_ISDIR(file.st_mode)) {
+        return true;
+    }
+    struct stat shared {};
+    if (::fstat(folder, &shared) != 0) {
+        return false;
+    }
+    if ((shared.st_mode & S_ISVTX) == 0) {
+        return true;
+    }
+    // Other kinds count as level 1.
+    const int level = S_ISFIFO(file.st_mode)  ? fsSetting("protected_fifos", 1)
+                      : S_ISREG(file.st_mode) ? fsSetting("protected_regular", 2)
+                                              : 1;
+    if (level == 0 || file.st_uid == shared.st_uid || file.st_uid == ::geteuid()) {
+        return true;
+    }
+    return (shared.st_mode & S_IWOTH) == 0 && (level < 2 || (shared.st_mode & S_IWGRP) == 0);
 }
 
 std::optional<Path> linkText(int link) {
@@ -343,7 +411,8 @@ std::optional<Path> linkText(int link) {
 // The place that `path` names once every symbolic link in its last part is followed, each
 // opened where it lies and judged on what was opened, whether the file at the end exists or
 // not; nullopt with the system's errno, ELOOP after as many links as the system follows.
-std::optional<Place> follow(const Path& path) {
+// `opened` is called each time a name is opened, before what was opened is looked at.
+std::optional<Place> follow(const Path& path, const std::function<void()>& opened) {
     Place place;
     if (!moveTo(place, path)) {
         return std::nullopt;
@@ -353,6 +422,9 @@ std::optional<Place> follow(const Path& path) {
             ::openat(place.folder.get(), place.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         if (!entry.valid()) {
             return errno == ENOENT ? std::optional<Place>(std::move(place)) : std::nullopt;
+        }
+        if (opened) {
+            opened();
         }
         if (::fstat(entry.get(), &place.status) != 0) {
             return std::nullopt;
@@ -398,15 +470,84 @@ std::pair<int, std::string> createBeside(int folder, const std::string& target, 
 
 // Asks the system whether this user may change the file, without opening it: an open for
 // writing would tell watchers the file was written before it is.
-bool mayWrite(int file) {
-    return ::faccessat(AT_FDCWD, reopenName(file).c_str(), W_OK, AT_EACCESS) == 0;
+bool mayWrite(int file) { return ::faccessat(file, "", W_OK, AT_EACCESS | AT_EMPTY_PATH) == 0; }
+
+constexpr const char* AccessList = "system.posix_acl_access";
+
+// An extended attribute read by `get`, which takes a buffer as getxattr does; empty where the
+// file has none or its file system keeps none, nullopt with errno where it cannot be read.
+template <typename Get>
+std::optional<std::string> attribute(const Get& get) {
+    for (;;) {
+        const ssize_t size = get(nullptr, 0);
+        if (size < 0) {
+            return errno == ENODATA || errno == ENOTSUP ? std::optional<std::string>("")
+                                                        : std::nullopt;
+        }
+        std::string value(static_cast<std::size_t>(size), '\0');
+        const ssize_t got = get(value.data(), value.size());
+        if (got >= 0) {
+            value.resize(static_cast<std::size_t>(got));
+            return value;
+        }
+        if (errno != ERANGE) {  // grown since it was measured: measure again
+            return std::nullopt;
+        }
+    }
+}
+
+// The old file's access list, which its O_PATH descriptor cannot read: through the system's
+// name for the descriptor, or without /proc by the file's name, as long as that still names it.
+std::optional<std::string> accessListOf(const Place& place) {
+    const std::string reopened = reopenName(place.file.get());
+    std::optional<std::string> list = attribute([&reopened](char* value, std::size_t size) {
+        return ::getxattr(reopened.c_str(), AccessList, value, size);
+    });
+    if (list || errno != ENOENT) {
+        return list;
+    }
+    const Path named = place.folderPath / place.name;
+    list = attribute([&named](char* value, std::size_t size) {
+        return ::lgetxattr(named.c_str(), AccessList, value, size);
+    });
+    struct stat now {};
+    if (list &&
+        (::fstatat(place.folder.get(), place.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+         now.st_dev != place.status.st_dev || now.st_ino != place.status.st_ino)) {
+        errno = EAGAIN;
+        return std::nullopt;
+    }
+    return list;
+}
+
+// The permissions, as mode bits of the group, that an access list's entry for the owning group
+// (group::) gives; none where it has no such entry.
+mode_t owningGroupBits(const std::string& list) {
+    // A version of four bytes, then entries of a tag and permissions of two bytes each and an
+    // ID of four, in the machine's byte order.
+    constexpr std::uint16_t GroupObject = 0x04;
+    constexpr std::size_t Header = 4;
+    constexpr std::size_t Entry = 8;
+    for (std::size_t at = Header; at + Entry <= list.size(); at += Entry) {
+        std::uint16_t tag = 0;
+        std::uint16_t permissions = 0;
+        list.copy(reinterpret_cast<char*>(&tag), sizeof tag, at);
+        list.copy(reinterpret_cast<char*>(&permissions), sizeof permissions, at + sizeof tag);
+        if (tag == GroupObject) {
+            return static_cast<mode_t>((permissions & 07) << 3);
+        }
+    }
+    return 0;
 }
 
 // Gives the new file the old one's owner where this user may, else its group where this user
-// may; then its mode, less the set-user-ID bit where the owner could not be kept and the
-// set-group-ID bit and the group's permissions where the group could not. The mode comes last:
-// a change of owner clears the set-ID bits, and so does an unprivileged write.
-bool keepOwnerAndMode(int fd, const struct stat& old) {
+// may; then its access list; then its mode, less the set-user-ID bit where the owner could not
+// be kept and the set-group-ID bit and the group's permissions where the group could not. The
+// mode comes last: a change of owner clears the set-ID bits, and so does an unprivileged write.
+// With an access list the group's mode bits are its mask, which may give named users and groups
+// more than the owning group: where the list cannot be kept, the owning group has only what its
+// own entry gave it within that mask.
+bool keepOwnerAndMode(int fd, const struct stat& old, const std::string& accessList) {
     if (::fchown(fd, old.st_uid, old.st_gid) != 0 && errno == EPERM) {
         ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
     }
@@ -421,6 +562,10 @@ bool keepOwnerAndMode(int fd, const struct stat& old) {
     if (now.st_gid != old.st_gid) {
         mode &= ~static_cast<mode_t>(S_ISGID | S_IRWXG);
     }
+    if (!accessList.empty() &&
+        ::fsetxattr(fd, AccessList, accessList.data(), accessList.size(), 0) != 0) {
+        mode = (mode & ~static_cast<mode_t>(S_IRWXG)) | (mode & owningGroupBits(accessList));
+    }
     return ::fchmod(fd, mode) == 0;
 }
 
@@ -430,8 +575,36 @@ WriteResult folderRefused(const Place& place) {
     return result;
 }
 
+// Fills the hidden file `name`, open as `file`, and renames it over the place's name.
+WriteResult fillAndRename(const Place& place, Descriptor file, const std::string& name,
+                          const RewindingProducer& produce, const std::stop_token& stop,
+                          const Sync& sync) {
+    const bool old = place.file.valid();
+    if (WriteResult result = produceInto(file.get(), produce, true, stop); !result.ok()) {
+        return result;
+    }
+    if (old) {
+        const std::optional<std::string> accessList = accessListOf(place);
+        if (!accessList || !keepOwnerAndMode(file.get(), place.status, *accessList)) {
+            return failure(WriteResult::CannotCreate);
+        }
+        if (!(sync ? sync(file.get()) : ::fsync(file.get()) == 0)) {
+            return failure(WriteResult::WriteFailed);
+        }
+    }
+    if (!file.close()) {
+        return failure(WriteResult::WriteFailed);
+    }
+    if (::renameat(place.folder.get(), name.c_str(), place.folder.get(), place.name.c_str()) != 0) {
+        const bool refused = old && (errno == EACCES || errno == EPERM);
+        return refused ? folderRefused(place) : failure(WriteResult::CannotCreate);
+    }
+    return {};
+}
+
 // A regular file or none: written beside, then renamed into place. A folder that refuses the
-// new file, or its rename over a file this user may write, is what stands in the way.
+// new file, or its rename over a file this user may write, is what stands in the way. A hidden
+// file that cannot be removed after a failure is named in the result.
 WriteResult replace(const Place& place, const RewindingProducer& produce,
                     const std::stop_token& stop, const Sync& sync) {
     const bool old = place.file.valid();
@@ -445,50 +618,38 @@ WriteResult replace(const Place& place, const RewindingProducer& produce,
         const bool refused = old && (errno == EACCES || errno == EPERM);
         return refused ? folderRefused(place) : failure(WriteResult::CannotCreate);
     }
-    TemporaryName temporary(place.folder.get(), std::move(name));
-    if (WriteResult result = produceInto(file.get(), produce, true, stop); !result.ok()) {
-        return result;
+    TemporaryName temporary(place.folder.get(), name);
+    WriteResult result = fillAndRename(place, std::move(file), name, produce, stop, sync);
+    if (result.ok()) {
+        temporary.release();
+    } else if (!temporary.remove()) {
+        result.leftBehind = place.folderPath == "." ? Path(name) : place.folderPath / name;
+        result.leftError = errno;
     }
-    if (old) {
-        if (!keepOwnerAndMode(file.get(), place.status)) {
-            return failure(WriteResult::CannotCreate);
-        }
-        if (!(sync ? sync(file.get()) : ::fsync(file.get()) == 0)) {
-            return failure(WriteResult::WriteFailed);
-        }
-    }
-    if (!file.close()) {
-        return failure(WriteResult::WriteFailed);
-    }
-    if (::renameat(place.folder.get(), temporary.name().c_str(), place.folder.get(),
-                   place.name.c_str()) != 0) {
-        const bool refused = old && (errno == EACCES || errno == EPERM);
-        return refused ? folderRefused(place) : failure(WriteResult::CannotCreate);
-    }
-    temporary.release();
-    return {};
+    return result;
 }
 
 WriteResult write(const Path& path, const RewindingProducer& produce, FifoWithoutReader fifo,
                   const std::stop_token& stop, const WriteSeams& seams) {
-    // What the kernel opens by the path and is no regular file is written there: the system's
-    // links to open descriptors, such as /dev/stdout, lead to a pipe or a terminal that has no
-    // name to follow. The rest is followed link by link.
-    if (const Descriptor opened(::open(path.c_str(), O_PATH | O_CLOEXEC)); opened.valid()) {
-        if (seams.opened) {
-            seams.opened();
-        }
-        struct stat status {};
-        if (::fstat(opened.get(), &status) == 0 && !S_ISREG(status.st_mode)) {
-            return writeInPlace(opened.get(), status, produce, fifo, stop);
-        }
-    }
-    const std::optional<Place> place = follow(path);
+    std::optional<Place> place = follow(path, seams.opened);
     if (!place) {
         return failure(WriteResult::CannotCreate);
     }
+    if (!place->file.valid()) {
+        // The system's links to open descriptors, such as /dev/stdout, may lead to a pipe or a
+        // socket that no name holds: what the kernel opens by the path is written there.
+        Descriptor opened(::open(path.c_str(), O_PATH | O_CLOEXEC));
+        struct stat status {};
+        if (opened.valid() && ::fstat(opened.get(), &status) == 0 && !S_ISREG(status.st_mode)) {
+            place->file = std::move(opened);
+            place->status = status;
+        }
+    }
+    if (place->file.valid() && !mayOpenExisting(place->folder.get(), place->status)) {
+        return failure(WriteResult::CannotCreate, EACCES);
+    }
     if (place->file.valid() && !S_ISREG(place->status.st_mode)) {
-        return writeInPlace(place->file.get(), place->status, produce, fifo, stop);
+        return writeInPlace(*place, produce, fifo, stop);
     }
     return replace(*place, produce, stop, seams.sync);
 }
@@ -499,16 +660,22 @@ std::string WriteResult::reason(const std::function<std::string(std::string_view
     if (status == NoReader) {
         return "nothing reads this FIFO: start its reader first";
     }
+    const auto quoted = [&quote](const Path& path) {
+        return quote ? quote(path.native()) : "'" + path.native() + "'";
+    };
     std::string words = std::system_category().message(error);
-    if (status != FolderRefused) {
-        return words;
+    if (status == FolderRefused) {
+        // A sticky folder refuses the rename of another user's file with EPERM.
+        const std::string why =
+            error == EPERM ? " lets only the file's owner replace it" : " cannot be written";
+        words += ": the folder " + quoted(folder) + why +
+                 ", and the new file is written beside the old one and renamed over it";
     }
-    const std::string name = quote ? quote(folder.native()) : "'" + folder.native() + "'";
-    // A sticky folder refuses the rename of another user's file with EPERM.
-    const std::string why =
-        error == EPERM ? " lets only the file's owner replace it" : " cannot be written";
-    return words + ": the folder " + name + why +
-           ", and the new file is written beside the old one and renamed over it";
+    if (!leftBehind.empty()) {
+        words += "; the hidden file " + quoted(leftBehind) +
+                 " is left behind: " + std::system_category().message(leftError);
+    }
+    return words;
 }
 
 WriteResult writeFile(const Path& path, const Producer& produce, FifoWithoutReader fifo,

@@ -26,11 +26,16 @@ struct WriteResult {
     Status status = Written;
     int error = 0;
     std::filesystem::path folder;
+    // The hidden file that a failed write could not remove, as the path names it, and the
+    // system's error number of the removal; empty where nothing was left behind.
+    std::filesystem::path leftBehind;
+    int leftError = 0;
 
     bool ok() const { return status == Written; }
     // The system's words for the failure, such as "No space left on device". For FolderRefused
     // they go on to name the folder, given by `quote` ('folder' without one), and to say why it
-    // matters; for NoReader, whose system words name no FIFO, they say what to do.
+    // matters; for NoReader, whose system words name no FIFO, they say what to do. A hidden
+    // file left behind is named last, with the reason it could not be removed.
     std::string reason(const std::function<std::string(std::string_view)>& quote = {}) const;
 };
 
@@ -53,8 +58,9 @@ enum class FifoWithoutReader { Wait, Refuse };
 
 // Steps of writeFile that a test may watch or stand in for.
 struct WriteSeams {
-    Sync sync;                     // in place of fsync
-    std::function<void()> opened;  // once the path is opened, before what was opened is looked at
+    Sync sync;  // in place of fsync
+    // each time a name on the way is opened, before what was opened is looked at
+    std::function<void()> opened;
 };
 
 // Writes a file so that a failure never costs the previous one.
@@ -66,8 +72,10 @@ struct WriteSeams {
 // - A replaced file keeps its permission bits and, where this user may give them, its owner
 //   and group; an owner not kept is this user and takes the set-user-ID bit with it, a group
 //   not kept is this user's and takes the set-group-ID bit and the group's permissions, so that
-//   no group reads what it could not read before.
-//   Being a new file, it keeps no other hard link, extended attribute or access list.
+//   no group reads what it could not read before. It keeps the old file's access list
+//   (system.posix_acl_access), whose mask the group's permission bits show; where the list
+//   cannot be kept, the owning group has only what the list's own entry for it gave.
+//   Being a new file, it keeps no other hard link or extended attribute.
 // - An existing file that may not be written is refused, even where its folder would allow
 //   replacing it. One that may be written in a folder that allows no new file, or no rename
 //   over this one (a sticky folder, such as /tmp, for another user's file), is FolderRefused.
@@ -77,7 +85,15 @@ struct WriteSeams {
 //   is made or replaced and the links stay. They are followed as the kernel follows them under
 //   fs.protected_symlinks (read each time): in a sticky folder that anyone may write, such as
 //   /tmp, a link that belongs neither to this user nor to the folder's owner is refused with
-//   EACCES, so that no other user steers the write.
+//   EACCES, so that no other user steers the write. As for the kernel, that binds the links
+//   of the path's last part only: one in the folder part is followed as any folder is.
+// - What is already there is refused with EACCES exactly where the kernel refuses an O_CREAT
+//   open of it, as a shell's `>` makes, under fs.protected_fifos and fs.protected_regular (read
+//   each time): in a sticky folder, a FIFO or a file that belongs neither to this user nor to
+//   the folder's owner, so that nobody is handed another user's FIFO or file.
+// - Nothing needs /proc, which a container or a chroot may lack: without it, what was opened is
+//   opened again by its name, and refused with EAGAIN where the name holds something else by
+//   then. Only the system's links to open descriptors, such as /dev/stdout, need it.
 // - A stop requested through `stop` ends the write with ECANCELED before the next piece, or at
 //   once while a FIFO or a device waits for its reader: those are written without blocking.
 // - Past a file-size limit the write fails with EFBIG, once removeTemporariesOnExit (see

@@ -43,6 +43,19 @@ std::uint64_t bandMemory(const Job& job) {
            2 * 3 * static_cast<std::uint64_t>(bandRows(job.width)) * rowBytes;
 }
 
+// Pages: the whole size first, then resident, shared, text, libraries, data and stack.
+using HeldPages = std::array<std::uint64_t, 6>;
+
+// What the process holds, from the kernel; nullopt without /proc.
+std::optional<HeldPages> heldPages() {
+    HeldPages pages{};
+    std::ifstream statm("/proc/self/statm");
+    for (std::uint64_t& field : pages) {
+        statm >> field;
+    }
+    return statm ? std::optional<HeldPages>(pages) : std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::uint64_t> spareAddressSpace() {
@@ -51,21 +64,17 @@ std::optional<std::uint64_t> spareAddressSpace() {
     if (!total && !data) {
         return std::nullopt;
     }
-    // Pages: the whole size first, then resident, shared, text, libraries, data and stack.
-    std::array<std::uint64_t, 6> pages{};
-    std::ifstream statm("/proc/self/statm");
-    for (std::uint64_t& field : pages) {
-        statm >> field;
-    }
-    if (!statm) {
-        return 0;  // a limit we cannot measure against: plan as if nothing were left
-    }
+    // Unmeasured, as if nothing were held yet: an image that turns out not to fit is refused
+    // when its memory is allocated.
+    const HeldPages pages = heldPages().value_or(HeldPages{});
     const auto page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
     const auto left = [](std::optional<std::uint64_t> limit, std::uint64_t used) {
         return !limit ? UINT64_MAX : *limit > used ? *limit - used : 0;
     };
     return std::min(left(total, pages[0] * page), left(data, pages[5] * page));
 }
+
+bool addressSpaceMeasured() { return heldPages().has_value(); }
 
 ThreadPlan planThreads(int wanted, const Job& job, std::optional<std::uint64_t> spare) {
     const int useful = usefulThreads(job.width, job.height, wanted);

@@ -10,8 +10,12 @@
 namespace tesvel::machine {
 
 // The address space the process may still take: the lower of what RLIMIT_AS and RLIMIT_DATA
-// leave beside what it holds now; nullopt when neither is limited.
+// leave beside what it holds now; nullopt when neither is limited. Where what it holds cannot
+// be read (see addressSpaceMeasured), the whole limit.
 std::optional<std::uint64_t> spareAddressSpace();
+
+// Whether what the process holds can be read, as spareAddressSpace needs: not without /proc.
+bool addressSpaceMeasured();
 
 // The image, as the thread count sees it.
 struct Job {

@@ -2,9 +2,11 @@
 // address-space, a process or a file-size limit, and what a signal leaves behind.
 #include "generation/Raster.h"
 #include "tests/cli/Runner.h"
+#include "tests/support/FifoReader.h"
 #include "tests/support/Files.h"
-#include "tests/support/LinkProtection.h"
+#include "tests/support/Protection.h"
 #include "tests/support/Unprivileged.h"
+#include "tests/support/WithoutProc.h"
 
 #include <gtest/gtest.h>
 
@@ -265,6 +267,115 @@ TEST_F(ProcessTest, ManyImagesAtOnceFitTheAddressSpaceOrSaySo) {
             EXPECT_EQ(run.exitCode, 0) << mebibytes << " MiB is enough";
         }
     }
+}
+
+// In a container or a chroot without /proc, what the process holds cannot be read: a small
+// image under a limit is made, replacing an old file, and the note says what was not measured.
+TEST_F(ProcessTest, WithoutProcASmallImageIsMadeUnderALimitAndTheNoteSaysWhy) {
+    if (AddressSanitizer) {
+        GTEST_SKIP() << "the address sanitizer reserves terabytes and cannot start under a limit";
+    }
+    if (!test::withoutProc([] { return std::string(); })) {
+        GTEST_SKIP() << "cannot hide /proc here (needs root)";
+    }
+    const std::vector<std::string> image{"--preset", "random4", "-s",       "100x100",
+                                         "--seed",   "7",       "--format", "png"};
+    const std::string expected = unlimited(image);
+    std::ofstream(folder_ / "out.png") << "old";
+    const Finished run = test::runRenderer(folder_, with(image, {"-o", "out.png"}), [] {
+        const rlimit limit{std::uint64_t{512} << 20, std::uint64_t{512} << 20};
+        if (!test::hideProc() || setrlimit(RLIMIT_AS, &limit) != 0) {
+            _exit(99);
+        }
+    });
+    ASSERT_EQ(run.exitCode, 0) << run.error;
+    EXPECT_EQ(run.error,
+              "tesvel-render: the memory in use cannot be measured without /proc: the whole limit "
+              "is planned for\n");
+    EXPECT_TRUE(test::contentOf(folder_ / "out.png") == expected) << "the image as without a limit";
+    EXPECT_EQ(namesIn(folder_), std::set<std::string>{"out.png"});
+}
+
+// The folder turns read-only while the image is written: the rename fails, and so does the
+// removal of the hidden file, which the failure's line names so that someone can remove it. The
+// renderer is held still while the folder changes, so that it cannot finish first.
+TEST_F(ProcessTest, AHiddenFileThatCannotBeRemovedIsNamedInTheFailure) {
+    if (geteuid() != 0 || !test::UnprivilegedScope::user()) {
+        GTEST_SKIP() << "needs root, to run as a user whom a read-only folder binds";
+    }
+    const uid_t user = *test::UnprivilegedScope::user();
+    const gid_t group = *test::UnprivilegedScope::group();
+    const fs::path out = folder_ / "out";
+    fs::create_directory(out);
+    ASSERT_EQ(chown(out.c_str(), user, group), 0);
+    const test::Running running = test::startRenderer(
+        out, {"--preset", "random4", "-s", "6000x6000", "--seed", "1", "-o", "x.png"},
+        [user, group] {
+            if (!test::becomeUser(user, group)) {
+                _exit(126);
+            }
+        });
+    const auto hidden = [&out] {
+        std::vector<std::string> found;
+        for (const fs::directory_entry& entry : fs::directory_iterator(out)) {
+            if (entry.path().filename().string().front() == '.') {
+                found.push_back(entry.path().filename().string());
+            }
+        }
+        return found;
+    };
+    while (hidden().empty() && !ended(running.pid)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    kill(running.pid, SIGSTOP);
+    fs::permissions(out, fs::perms::owner_read | fs::perms::owner_exec);
+    kill(running.pid, SIGCONT);
+    const Finished run = test::finish(running);
+    const std::vector<std::string> left = hidden();
+    fs::permissions(out, fs::perms::owner_all);
+    ASSERT_EQ(left.size(), 1U) << "the hidden file was there while the folder changed: "
+                               << run.error;
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.error.find("; the hidden file '" + left.front() +
+                             "' is left behind: Permission denied\n"),
+              std::string::npos)
+        << run.error;
+    EXPECT_FALSE(fs::exists(out / "x.png"));
+}
+
+// As another user in a shared folder, as /tmp is: the image is not handed to a FIFO of user
+// 1002's, which `echo > shared/wall.png` would not open either.
+TEST_F(ProcessTest, AnotherUsersFifoInASharedFolderIsRefusedAsTheShellIsRefused) {
+    if (geteuid() != 0 || !test::UnprivilegedScope::user()) {
+        GTEST_SKIP() << "needs root, to own a FIFO of another user and to run as a third";
+    }
+    const uid_t user = *test::UnprivilegedScope::user();
+    const gid_t group = *test::UnprivilegedScope::group();
+    fs::permissions(folder_, fs::perms::others_exec, fs::perm_options::add);
+    const fs::path shared = folder_ / "shared";
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    const fs::path fifo = shared / "wall.png";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(fifo.c_str(), 0666), 0);
+    ASSERT_EQ(chown(fifo.c_str(), user == 1002 ? 1003 : 1002, static_cast<gid_t>(-1)), 0);
+    const test::Protection protection("protected_fifos", "1");
+    if (!protection.ok()) {
+        GTEST_SKIP() << "fs.protected_fifos cannot be set here";
+    }
+    test::FifoReader reader(fifo);
+    const Finished run = test::runRenderer(
+        folder_, {"--preset", "random4", "-s", "8x8", "-o", "shared/wall.png"}, [user, group] {
+            if (!test::becomeUser(user, group)) {
+                _exit(126);
+            }
+        });
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.error.find("cannot write 'shared/wall.png': Permission denied\n"),
+              std::string::npos)
+        << run.error;
+    EXPECT_EQ(reader.received(), std::nullopt) << "the FIFO's reader got nothing";
+    EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
 // Writes text to a file that exists, as the kernel's control files want it: in one write.

@@ -2,9 +2,10 @@
 
 #include "tests/support/FifoReader.h"
 #include "tests/support/Files.h"
-#include "tests/support/LinkProtection.h"
+#include "tests/support/Protection.h"
 #include "tests/support/TinyDisk.h"
 #include "tests/support/Unprivileged.h"
+#include "tests/support/WithoutProc.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,8 @@
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace tesvel::fileio {
@@ -38,6 +41,15 @@ void put(const fs::path& path, const std::string& content) {
 
 std::span<const std::uint8_t> bytesOf(const std::string& text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// The access list as the kernel keeps it, or "" where there is none.
+std::string accessListOf(const fs::path& file) {
+    std::string list(1024, '\0');
+    const ssize_t size =
+        getxattr(file.c_str(), "system.posix_acl_access", list.data(), list.size());
+    list.resize(static_cast<std::size_t>(std::max<ssize_t>(size, 0)));
+    return list;
 }
 
 Producer producing(const std::string& content) {
@@ -513,6 +525,91 @@ TEST_F(SafeWriteTest, AFullDiskKeepsTheOldFileAndLeavesNothingBeside) {
     EXPECT_EQ(names(), std::vector<std::string>{"old.bmp"});
 }
 
+struct WithoutProcCase {
+    const char* what;
+    std::string name;
+    std::function<void(const fs::path& target)> arrange;
+    bool swapped;        // a regular file takes the name once it is opened
+    std::string reason;  // empty where it is written
+};
+
+void PrintTo(const WithoutProcCase& c, std::ostream* out) { *out << c.what; }
+
+class WithoutProcTest : public SafeWriteTest,
+                        public testing::WithParamInterface<WithoutProcCase> {};
+
+// In a container or a chroot without /proc, nothing but the descriptors themselves tells what
+// was opened.
+TEST_P(WithoutProcTest, WritesWhatWasOpenedByItsDescriptorsAlone) {
+    const WithoutProcCase& c = GetParam();
+    const fs::path target = c.name.front() == '/' ? fs::path(c.name) : at(c.name);
+    c.arrange(target);
+    if (IsSkipped() || HasFatalFailure()) {
+        return;
+    }
+    put(at("regular"), "regular");
+    const std::string list = fs::is_regular_file(target) ? accessListOf(target) : "";
+    std::optional<test::FifoReader> reader;
+    if (c.name == "read.fifo") {
+        reader.emplace(target);
+    }
+    const std::optional<std::string> said = test::withoutProc([&] {
+        const WriteSeams swap{{}, [&] { fs::rename(at("regular"), target); }};
+        const WriteResult result =
+            c.swapped ? writeFile(target, producing("new"), FifoWithoutReader::Refuse, swap)
+                      : write(target, "new");
+        return result.ok() ? std::string() : result.reason();
+    });
+    if (!said) {
+        GTEST_SKIP() << "cannot hide /proc here (needs root)";
+    }
+    EXPECT_EQ(*said, c.reason);
+    if (reader) {
+        EXPECT_EQ(reader->received(), "new");
+    }
+    if (c.name == "old.bmp" || c.name == "listed.bmp") {
+        EXPECT_EQ(contentOf(target), "new");
+        EXPECT_EQ(fs::status(target).permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        EXPECT_EQ(accessListOf(target), list) << "the same access list, or none";
+    }
+    if (c.swapped) {
+        EXPECT_EQ(contentOf(target), "regular") << "the file that took the name is not written";
+    }
+}
+
+const auto makeFifo = [](const fs::path& fifo) { ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0); };
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, WithoutProcTest,
+    testing::Values(
+        WithoutProcCase{"an old file, replaced", "old.bmp",
+                        [](const fs::path& file) {
+                            put(file, "old");
+                            fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write |
+                                                      fs::perms::group_read);
+                        },
+                        false, ""},
+        WithoutProcCase{"an old file with an access list, replaced", "listed.bmp",
+                        [](const fs::path& file) {
+                            put(file, "old");
+                            if (getxattr(file.c_str(), "system.posix_acl_access", nullptr, 0) < 0 &&
+                                errno == ENOTSUP) {
+                                GTEST_SKIP() << "the file system keeps no access lists";
+                            }
+                            const std::string setfacl =
+                                "setfacl -m u::rw-,g::---,o::---,m::r--,u:1002:r-- '" +
+                                file.string() + "'";
+                            ASSERT_EQ(std::system(setfacl.c_str()), 0) << setfacl;
+                        },
+                        false, ""},
+        WithoutProcCase{"a FIFO with a reader", "read.fifo", makeFifo, false, ""},
+        WithoutProcCase{"a FIFO that nobody reads", "unread.fifo", makeFifo, false,
+                        "nothing reads this FIFO: start its reader first"},
+        WithoutProcCase{"a device", "/dev/null", [](const fs::path&) {}, false, ""},
+        WithoutProcCase{"a FIFO whose name a regular file takes once it is opened", "swapped.fifo",
+                        makeFifo, true, "Resource temporarily unavailable"}));
+
 // Permissions bind only a user who is not root, so these run as "nobody" when started as root.
 class PermissionTest : public SafeWriteTest {
 protected:
@@ -601,6 +698,92 @@ INSTANTIATE_TEST_SUITE_P(
                     OwnerCase{"a file the old group could read is readable by no group", true,
                               false, true, 0640, true, true, 0600}));
 
+// An access list whose mask lets a named user read and write while the owning group may do
+// nothing; the mode's group bits show the mask, rw-.
+TEST_F(PermissionTest, AReplacedFileKeepsItsAccessListAndTheOwningGroupGainsNothing) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to give the file to a group that another user is in";
+    }
+    const fs::path target = at("listed.png");
+    put(target, "old");
+    ASSERT_EQ(chown(target.c_str(), 0, *UnprivilegedScope::group()), 0);
+    if (getxattr(target.c_str(), "system.posix_acl_access", nullptr, 0) < 0 && errno == ENOTSUP) {
+        GTEST_SKIP() << "the file system under " << folder_ << " keeps no access lists";
+    }
+    const int other = *UnprivilegedScope::user() == 1002 ? 1003 : 1002;
+    const std::string setfacl =
+        "setfacl -m u::rw-,g::---,o::---,m::rw-,u:" + std::to_string(other) + ":rw- '" +
+        target.string() + "'";
+    ASSERT_EQ(std::system(setfacl.c_str()), 0)
+        << setfacl << " failed: scripts/install-deps installs it, in the package acl";
+    const std::string list = accessListOf(target);
+    ASSERT_NE(list, "");
+    ASSERT_EQ(fs::status(target).permissions() & fs::perms::group_all,
+              fs::perms::group_read | fs::perms::group_write);
+
+    const WriteResult result = write(target, "new");
+    ASSERT_TRUE(result.ok()) << result.reason();
+    EXPECT_EQ(contentOf(target), "new");
+    EXPECT_EQ(accessListOf(target), list) << "the same access list";
+    EXPECT_EQ(names(), std::vector<std::string>{"listed.png"});
+    {
+        // In the owning group, named nowhere else in the list.
+        UnprivilegedScope nobody;
+        ASSERT_TRUE(nobody.ok());
+        const int opened = open(target.c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_LT(opened, 0) << "the owning group may not read it";
+        if (opened >= 0) {
+            close(opened);
+        }
+    }
+}
+
+struct LeftBehindCase {
+    const char* what;
+    bool givesUp;  // the producer gives up, else the rename is what fails
+    std::string reason;
+};
+
+void PrintTo(const LeftBehindCase& c, std::ostream* out) { *out << c.what; }
+
+class LeftBehindTest : public PermissionTest, public testing::WithParamInterface<LeftBehindCase> {};
+
+// The writer's own folder turns read-only part-way: a hidden file that cannot be removed is
+// named, with the reason, so that someone can remove it.
+TEST_P(LeftBehindTest, AHiddenFileThatCannotBeRemovedIsNamed) {
+    const fs::path sub = at("turns-read-only");
+    fs::create_directory(sub);
+    ASSERT_EQ(chown(sub.c_str(), *UnprivilegedScope::user(), *UnprivilegedScope::group()), 0);
+    WriteResult result;
+    {
+        UnprivilegedScope nobody;
+        ASSERT_TRUE(nobody.ok());
+        result = writeFile(
+            sub / "x.png",
+            [&](const PieceWriter& piece) {
+                fs::permissions(sub, fs::perms::owner_read | fs::perms::owner_exec);
+                return piece(bytesOf("part")) && !GetParam().givesUp;
+            },
+            FifoWithoutReader::Refuse);
+    }
+    std::vector<fs::path> left;
+    for (const fs::directory_entry& entry : fs::directory_iterator(sub)) {
+        left.push_back(entry.path());
+    }
+    fs::permissions(sub, fs::perms::owner_all);
+    ASSERT_EQ(left.size(), 1U);
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.leftBehind, left.front());
+    EXPECT_EQ(result.reason([](std::string_view name) { return "<" + std::string(name) + ">"; }),
+              GetParam().reason + "; the hidden file <" + left.front().string() +
+                  "> is left behind: Permission denied");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, LeftBehindTest,
+    testing::Values(LeftBehindCase{"the producer gives up", true, "Operation canceled"},
+                    LeftBehindCase{"the rename is refused", false, "Permission denied"}));
+
 struct FolderCase {
     const char* what;
     fs::perms folder;
@@ -658,12 +841,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 enum class LinkOwner { Writer, FolderOwner, Other };
 
+// A folder anyone may write, with the sticky bit, as /tmp is.
+constexpr fs::perms Shared = fs::perms::all | fs::perms::sticky_bit;
+
 struct SharedLinkCase {
     const char* what;
     std::string protection;  // fs.protected_symlinks
     LinkOwner owner;
     bool dangling;
-    bool followed;
+    fs::perms folder = Shared;  // the folder that holds the link
+    bool asFolder = false;      // the link leads to a folder and is the path's folder part
+    bool followed = true;
 };
 
 void PrintTo(const SharedLinkCase& c, std::ostream* out) { *out << c.what; }
@@ -671,9 +859,9 @@ void PrintTo(const SharedLinkCase& c, std::ostream* out) { *out << c.what; }
 class SharedFolderLinkTest : public PermissionTest,
                              public testing::WithParamInterface<SharedLinkCase> {};
 
-// In a sticky folder that anyone may write, owned by root, a link leads to a folder where the
-// writer, "nobody", may write. The write follows it exactly where the kernel would.
-TEST_P(SharedFolderLinkTest, FollowsALinkInAStickyFolderAsTheKernelWould) {
+// A folder owned by root holds a link that leads to a folder where the writer, "nobody", may
+// write, or to a file there. The write follows it exactly where the kernel would.
+TEST_P(SharedFolderLinkTest, FollowsALinkInASharedFolderAsTheKernelWould) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "needs root to set fs.protected_symlinks and to own links of others";
     }
@@ -687,16 +875,17 @@ TEST_P(SharedFolderLinkTest, FollowsALinkInAStickyFolderAsTheKernelWould) {
     const fs::path far = at("far");
     fs::create_directory(shared);
     fs::create_directory(far);
-    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    fs::permissions(shared, c.folder);
     fs::permissions(far, fs::perms::all);
     const fs::path target = far / (c.dangling ? "created.png" : "important.png");
     if (!c.dangling) {
         put(target, "old");
         ASSERT_EQ(chown(target.c_str(), writer, *UnprivilegedScope::group()), 0);
     }
-    const fs::path link = shared / "out.png";
-    fs::create_symlink(target, link);
+    const fs::path link = shared / (c.asFolder ? "dirlink" : "out.png");
+    fs::create_symlink(c.asFolder ? far : target, link);
     ASSERT_EQ(lchown(link.c_str(), owner, static_cast<gid_t>(-1)), 0);
+    const fs::path written = c.asFolder ? link / target.filename() : link;
 
     const test::LinkProtection protection(c.protection);
     if (!protection.ok()) {
@@ -707,16 +896,16 @@ TEST_P(SharedFolderLinkTest, FollowsALinkInAStickyFolderAsTheKernelWould) {
     {
         UnprivilegedScope nobody;
         ASSERT_TRUE(nobody.ok());
-        result = write(link, "new");
+        result = write(written, "new");
         // Asked after the write, as `echo > link` would: opening creates a dangling target.
-        const int opened = open(link.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        const int opened = open(written.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
         kernelFollows = opened >= 0;
         if (opened >= 0) {
             close(opened);
         }
     }
     EXPECT_EQ(kernelFollows, c.followed) << "the kernel's own answer";
-    EXPECT_EQ(fs::read_symlink(link), target) << "the link stays";
+    EXPECT_EQ(fs::read_symlink(link), c.asFolder ? far : target) << "the link stays";
     if (c.followed) {
         ASSERT_TRUE(result.ok()) << result.reason();
         EXPECT_EQ(contentOf(target), "new");
@@ -733,29 +922,164 @@ TEST_P(SharedFolderLinkTest, FollowsALinkInAStickyFolderAsTheKernelWould) {
         }
     }
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (c.dangling && !c.followed
-                         ? std::vector<std::string>{"out.png"}
-                         : std::vector<std::string>{target.filename().string(), "out.png"}))
-        << "nothing is left beside the link or its target";
+    std::vector<std::string> expected{link.filename().string()};
+    if (!c.dangling || c.followed) {
+        expected.push_back(target.filename().string());
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected) << "nothing is left beside the link or its target";
 }
+
+// The kernel refuses another user's link only where the folder is both sticky and open to
+// everyone, and only as the path's last part.
+constexpr fs::perms OpenNotSticky = fs::perms::all;
+constexpr fs::perms StickyForItsGroup = fs::perms::owner_all | fs::perms::group_all |
+                                        fs::perms::others_read | fs::perms::others_exec |
+                                        fs::perms::sticky_bit;
 
 INSTANTIATE_TEST_SUITE_P(
     Links, SharedFolderLinkTest,
     testing::Values(
         SharedLinkCase{"another user's link to a file, protected", "1", LinkOwner::Other, false,
-                       false},
+                       Shared, false, false},
         SharedLinkCase{"another user's dangling link, protected", "1", LinkOwner::Other, true,
-                       false},
-        SharedLinkCase{"one's own link, protected", "1", LinkOwner::Writer, false, true},
-        SharedLinkCase{"one's own dangling link, protected", "1", LinkOwner::Writer, true, true},
-        SharedLinkCase{"the folder owner's link, protected", "1", LinkOwner::FolderOwner, false,
-                       true},
+                       Shared, false, false},
+        SharedLinkCase{"one's own link, protected", "1", LinkOwner::Writer, false},
+        SharedLinkCase{"one's own dangling link, protected", "1", LinkOwner::Writer, true},
+        SharedLinkCase{"the folder owner's link, protected", "1", LinkOwner::FolderOwner, false},
         SharedLinkCase{"the folder owner's dangling link, protected", "1", LinkOwner::FolderOwner,
-                       true, true},
-        SharedLinkCase{"another user's link to a file, unprotected", "0", LinkOwner::Other, false,
                        true},
-        SharedLinkCase{"another user's dangling link, unprotected", "0", LinkOwner::Other, true,
-                       true}));
+        SharedLinkCase{"another user's link to a file, unprotected", "0", LinkOwner::Other, false},
+        SharedLinkCase{"another user's dangling link, unprotected", "0", LinkOwner::Other, true},
+        SharedLinkCase{"another user's link in a folder open to all but not sticky, protected", "1",
+                       LinkOwner::Other, false, OpenNotSticky},
+        SharedLinkCase{"another user's dangling link in a folder open to all but not sticky, "
+                       "protected",
+                       "1", LinkOwner::Other, true, OpenNotSticky},
+        SharedLinkCase{"another user's link in a sticky folder only its group may write, "
+                       "protected",
+                       "1", LinkOwner::Other, false, StickyForItsGroup},
+        SharedLinkCase{"another user's link to a folder, as the path's folder part, protected", "1",
+                       LinkOwner::Other, false, Shared, true},
+        SharedLinkCase{"another user's link to a folder, as the folder part of a new file's "
+                       "path, protected",
+                       "1", LinkOwner::Other, true, Shared, true}));
+
+enum class Kind { Fifo, Regular, Device };
+
+struct ExistingCase {
+    Kind kind;
+    std::string level;  // fs.protected_fifos or fs.protected_regular, which binds no device
+    fs::perms folder;
+    LinkOwner owner;  // of the FIFO or the file
+};
+
+void PrintTo(const ExistingCase& c, std::ostream* out) {
+    const char* owners[] = {"the writer's", "the folder owner's", "another user's"};
+    const char* kinds[] = {" FIFO", " file", " device"};
+    *out << owners[static_cast<int>(c.owner)] << kinds[static_cast<int>(c.kind)] << " at level "
+         << c.level << " in a folder " << std::oct << static_cast<int>(c.folder) << std::dec;
+}
+
+class SharedFolderExistingTest : public PermissionTest,
+                                 public testing::WithParamInterface<ExistingCase> {};
+
+// A FIFO or a file that anyone may write, in a folder owned by root and the writer's group,
+// written by "nobody": the write is refused exactly where the kernel refuses an O_CREAT open of
+// it, as `echo > name` makes, and otherwise goes ahead as anywhere else.
+TEST_P(SharedFolderExistingTest, IsRefusedWhereTheKernelRefusesAnOpenThatMayCreate) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to set the protections and to own files of others";
+    }
+    const ExistingCase& c = GetParam();
+    const uid_t writer = *UnprivilegedScope::user();
+    const uid_t owner = c.owner == LinkOwner::Writer        ? writer
+                        : c.owner == LinkOwner::FolderOwner ? 0
+                                                            : (writer == 1002 ? 1003 : 1002);
+    const fs::path shared = at("shared");
+    fs::create_directory(shared);
+    fs::permissions(shared, c.folder);
+    // The writer's group, so that a folder its group may write is one the writer may write.
+    ASSERT_EQ(chown(shared.c_str(), 0, *UnprivilegedScope::group()), 0);
+    const fs::path target = shared / "wall.png";
+    if (c.kind == Kind::Fifo) {
+        ASSERT_EQ(mkfifo(target.c_str(), 0666), 0);
+    } else if (c.kind == Kind::Device) {
+        ASSERT_EQ(mknod(target.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0) << "as /dev/null";
+    } else {
+        put(target, "old");
+    }
+    ASSERT_EQ(chown(target.c_str(), owner, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(chmod(target.c_str(), 0666), 0);
+
+    const test::Protection protection(
+        c.kind == Kind::Fifo ? "protected_fifos" : "protected_regular", c.level);
+    if (!protection.ok()) {
+        GTEST_SKIP() << "the protection cannot be set here";
+    }
+    bool kernelRefuses = false;
+    {
+        UnprivilegedScope nobody;
+        ASSERT_TRUE(nobody.ok());
+        // Without a reader yet, an allowed open of the FIFO fails with ENXIO instead.
+        const int opened = open(target.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600);
+        kernelRefuses = opened < 0 && errno == EACCES;
+        if (opened >= 0) {
+            close(opened);
+        }
+    }
+    std::optional<test::FifoReader> reader;
+    if (c.kind == Kind::Fifo && !kernelRefuses) {
+        reader.emplace(target);
+    }
+    WriteResult result;
+    {
+        UnprivilegedScope nobody;
+        result = write(target, "new");
+    }
+    if (kernelRefuses) {
+        EXPECT_EQ(result.status, WriteResult::CannotCreate);
+        EXPECT_EQ(result.error, EACCES) << result.reason();
+    } else if (c.kind == Kind::Fifo) {
+        ASSERT_TRUE(result.ok()) << result.reason();
+        EXPECT_EQ(reader->received(), "new");
+    } else if (c.kind == Kind::Device) {
+        EXPECT_TRUE(result.ok()) << result.reason();
+    } else {
+        // A sticky folder still lets only the file's owner or its own replace it.
+        const bool renames =
+            c.owner == LinkOwner::Writer || (c.folder & fs::perms::sticky_bit) == fs::perms::none;
+        EXPECT_EQ(result.status, renames ? WriteResult::Written : WriteResult::FolderRefused)
+            << result.reason();
+    }
+    if (c.kind == Kind::Regular) {
+        EXPECT_EQ(contentOf(target), result.ok() ? "new" : "old");
+    } else {
+        EXPECT_EQ(fs::is_fifo(target), c.kind == Kind::Fifo) << "never replaced";
+    }
+    std::vector<std::string> left;
+    for (const fs::directory_entry& entry : fs::directory_iterator(shared)) {
+        left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"wall.png"}) << "nothing is left beside it";
+}
+
+std::vector<ExistingCase> existingCases() {
+    std::vector<ExistingCase> cases;
+    for (const Kind kind : {Kind::Fifo, Kind::Regular, Kind::Device}) {
+        for (const char* level : {"0", "1", "2"}) {
+            for (const fs::perms folder : {Shared, StickyForItsGroup, OpenNotSticky}) {
+                for (const LinkOwner owner :
+                     {LinkOwner::Writer, LinkOwner::FolderOwner, LinkOwner::Other}) {
+                    cases.push_back({kind, level, folder, owner});
+                }
+            }
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Protections, SharedFolderExistingTest, testing::ValuesIn(existingCases()));
 
 }  // namespace
 }  // namespace tesvel::fileio

@@ -4,6 +4,7 @@
 #include "generation/ImageSource.h"
 #include "generation/Tile.h"
 #include "tests/support/TinyDisk.h"
+#include "tests/support/Unprivileged.h"
 #include "ui/ExportDialog.h"
 
 #include <QApplication>
@@ -238,6 +239,48 @@ TEST_F(ExportTest, CancelEndsAWriteIntoAFifoThatIsNoLongerRead) {
     }
     close(reader);
     EXPECT_EQ(outcome, ExportJob::Cancelled);
+}
+
+// The folder turns read-only once the rows are being written, so that neither the rename nor
+// the removal of the hidden file can happen: the failure names the file that is left. The
+// folder changes on the export's own thread, before it writes on, and the export runs as a
+// user whom the folder's permissions bind.
+TEST_F(ExportTest, AHiddenFileThatCannotBeRemovedIsNamedInTheFailure) {
+    if (!tesvel::test::UnprivilegedScope::user()) {
+        GTEST_SKIP() << "running as root and there is no unprivileged user";
+    }
+    const QTemporaryDir top;
+    ASSERT_TRUE(top.isValid());
+    ASSERT_EQ(chmod(QFile::encodeName(top.path()).constData(), 0711), 0);
+    const QString folder = top.filePath("turns-read-only");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QByteArray folderName = QFile::encodeName(folder);
+    ASSERT_EQ(chown(folderName.constData(), *tesvel::test::UnprivilegedScope::user(),
+                    *tesvel::test::UnprivilegedScope::group()),
+              0);
+    ExportJob job;
+    std::optional<QString> failure;  // set on the GUI thread: the signal is queued
+    QObject::connect(&job, &ExportJob::finished, &job,
+                     [&failure](ExportJob::Outcome, const QString& text) { failure = text; });
+    QObject::connect(
+        &job, &ExportJob::writing, &job,
+        [&folderName](int) { chmod(folderName.constData(), 0555); }, Qt::DirectConnection);
+    {
+        const tesvel::test::UnprivilegedScope nobody;
+        ASSERT_TRUE(nobody.ok());
+        const SeedColors seeds{rgb(200, 10, 10),  rgb(10, 200, 10),   rgb(10, 10, 200),
+                               rgb(200, 200, 10), rgb(120, 120, 120), rgb(10, 200, 200),
+                               rgb(200, 10, 200), rgb(90, 60, 30),    rgb(250, 250, 250)};
+        job.start({folder + "/x.png", 600, 400, seeds, false, Format::Png});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return failure.has_value(); }, 30'000));
+    }
+    const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(chmod(folderName.constData(), 0700), 0);
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(failure.value_or(QString()).toStdString(),
+              ("Cannot write " + folder + "/x.png: Permission denied; the hidden file '" + folder +
+               "/" + left.front() + "' is left behind: Permission denied.")
+                  .toStdString());
 }
 
 struct FailureCase {
