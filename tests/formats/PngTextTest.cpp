@@ -186,11 +186,12 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// libpng's reader takes a keyword of 1 to 79 bytes before the NUL, and passes over others.
 TEST(PngTextTest, KeywordsOfOneTo79BytesAreRead) {
-    for (const std::size_t size : {std::size_t{1}, std::size_t{79}}) {
+    for (const std::size_t size : {std::size_t{1}, std::size_t{79}, std::size_t{80}}) {
         const std::string keyword(size, 'k');
         EXPECT_EQ(find(png({Ihdr, text(keyword, "t"), Idat}), keyword),
-                  (PngText{Status::Found, "t"}))
+                  (size <= 79 ? PngText{Status::Found, "t"} : PngText{Status::Missing, ""}))
             << size;
     }
 }
