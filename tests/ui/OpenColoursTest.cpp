@@ -96,7 +96,7 @@ protected:
 };
 
 // The ways in: the key and the menu entry, each through the chooser; a drop; a paste.
-enum class Way { CtrlO, MenuEntry, Drop, Paste };
+enum class Way { CtrlO, MenuEntry, AccessKey, Drop, Paste };
 
 class OpenWaysTest : public OpenColoursTest, public testing::WithParamInterface<Way> {
 protected:
@@ -108,6 +108,13 @@ protected:
                 break;
             case Way::MenuEntry:
                 EXPECT_TRUE(choose(path, [&] { fromMenu("&Open Colours…"); }));
+                break;
+            case Way::AccessKey:
+                EXPECT_TRUE(choose(path, [&] {
+                    QMenu* menu = press(Qt::Key_F10, Qt::ShiftModifier);
+                    ASSERT_NE(menu, nullptr);
+                    QTest::keyClick(menu, Qt::Key_O);
+                }));
                 break;
             case Way::Drop:
                 drop(QUrl::fromLocalFile(path));
@@ -170,12 +177,13 @@ TEST_P(OpenWaysTest, AFileThatKeepsNoColoursIsRefusedWithWhy) {
     }
 }
 
-constexpr std::array<const char*, 4> WayNames{"CtrlO", "MenuEntry", "Drop", "Paste"};
+constexpr std::array<const char*, 5> WayNames{"CtrlO", "MenuEntry", "AccessKey", "Drop", "Paste"};
 
 void PrintTo(Way way, std::ostream* out) { *out << WayNames[static_cast<std::size_t>(way)]; }
 
 INSTANTIATE_TEST_SUITE_P(Ways, OpenWaysTest,
-                         testing::Values(Way::CtrlO, Way::MenuEntry, Way::Drop, Way::Paste),
+                         testing::Values(Way::CtrlO, Way::MenuEntry, Way::AccessKey, Way::Drop,
+                                         Way::Paste),
                          [](const testing::TestParamInfo<Way>& info) {
                              return std::string(WayNames[static_cast<std::size_t>(info.param)]);
                          });
