@@ -166,7 +166,8 @@ TEST_P(OpenWaysTest, AFileThatKeepsNoColoursIsRefusedWithWhy) {
     randomGenerator().seed(3);
     click(form().SpeedButton4);
     const SeedColors before = swatchColors();
-    for (const auto& [file, message] : cases) {
+    for (const auto& [name, message] : cases) {
+        const QString file = name;  // a copy, which the lambda can capture
         SCOPED_TRACE(file.toStdString());
         const std::optional<Box> box = catchBox([&] { open(file); });
         ASSERT_TRUE(box.has_value()) << "a message";
