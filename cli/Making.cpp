@@ -3,6 +3,7 @@
 #include "cli/Output.h"
 #include "cli/Quote.h"
 #include "cli/Rows.h"
+#include "formats/RecipeFile.h"
 
 #include <new>
 
@@ -51,7 +52,8 @@ std::optional<Failure> make(const Options& options, const formats::ImageFile& fi
         },
         startsAgain(output) ? ImageSource::Check::InRows : ImageSource::Check::First);
     const auto failed = writeImage(
-        file, rows, output, threads,
+        formats::withRecipe(file, {options.width, options.height, options.tileable, seeds}), rows,
+        output, threads,
         [&] {
             if (bar != nullptr) {
                 bar->start(rows.streams() ? "rendering" : "writing", options.height);

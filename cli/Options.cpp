@@ -122,16 +122,18 @@ enum LongOnly {
     ThreadsOption,
     PrintColoursOption,
     CountOption,
-    VersionOption
+    VersionOption,
+    ColoursFromOption
 };
 
-constexpr std::array<option, 13> LongOptions{{
+constexpr std::array<option, 14> LongOptions{{
     {"size", required_argument, nullptr, 's'},
     {"output", required_argument, nullptr, 'o'},
     {"format", required_argument, nullptr, FormatOption},
     {"compression", required_argument, nullptr, CompressionOption},
     {"tileable", no_argument, nullptr, 't'},
     {"print-colours", no_argument, nullptr, PrintColoursOption},
+    {"colours-from", required_argument, nullptr, ColoursFromOption},
     {"preset", required_argument, nullptr, PresetOption},
     {"seed", required_argument, nullptr, SeedOption},
     {"threads", required_argument, nullptr, ThreadsOption},
@@ -147,6 +149,7 @@ std::string needed(int option) {
         case 's':
             return "a size WxH";
         case 'o':
+        case ColoursFromOption:
             return "a file name";
         case FormatOption:
             return "bmp or png";
@@ -268,6 +271,7 @@ std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
                     return *error;
                 }
                 std::tie(options.width, options.height) = std::get<std::pair<int, int>>(size);
+                options.sizeGiven = true;
                 break;
             }
             case 'o':
@@ -296,6 +300,12 @@ std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
                 break;
             case PrintColoursOption:
                 options.printColours = true;
+                break;
+            case ColoursFromOption:
+                if (value.empty()) {
+                    return UsageError{"option " + shellQuoted(given) + " needs a file name"};
+                }
+                options.coloursFrom = value;
                 break;
             case PresetOption:
                 options.preset = named(value, PresetNames);
@@ -371,6 +381,11 @@ std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
     if (colorCount != 0 && options.preset) {
         return UsageError{"give either colours or '--preset', not both"};
     }
+    if (options.coloursFrom && (colorCount != 0 || options.preset)) {
+        return UsageError{std::string("give either ") +
+                          (colorCount != 0 ? "colours" : "'--preset'") +
+                          " or '--colours-from', not both"};
+    }
     const bool four = options.tileable && colorCount == 4;
     if (colorCount != 0 && colorCount != colors.size() && !four) {
         const std::string given = std::to_string(colorCount) + " given";
@@ -402,7 +417,9 @@ std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
                 shellQuoted(options.preset == Preset::Random4 ? "random4" : "random9") +
                 " does not make them: use randomwp"};
         }
-        if (const auto problem = repeatProblem(options.colors); problem && !options.preset) {
+        // The colours of --colours-from are checked once they are read.
+        if (const auto problem = repeatProblem(options.colors);
+            problem && !options.preset && !options.coloursFrom) {
             return UsageError{"option '--tileable' needs seeds that repeat: " + *problem};
         }
     }
@@ -481,6 +498,9 @@ Paints a smooth image from nine seed colours by recursive midpoint subdivision.
                        by 1 to N, and each image goes to a file of its own
       --print-colours  print the nine colours as the arguments that render them and
                        exit, without rendering (one line for each of --count's images)
+      --colours-from=FILE
+                       the colours of a PNG that Tesvel wrote, which keeps them in its
+                       text "tesvel:colours", and its -t; its size unless -s is given
       --threads=N      render and encode on up to N threads, 1 to 1024 (default: every
                        processor this process may run on; small images take one, and
                        fewer start where memory or the process limit is short)
@@ -493,6 +513,7 @@ Exit status: 0 when the image is written, 1 when it cannot be, 2 for a usage err
 Examples:
   tesvel-render -s 1920x1080 --preset randomwp -o wallpaper.png
   tesvel-render -s 1920x1080 --preset randomwp --count 10 -o wall-%02d.png
+  tesvel-render --colours-from wallpaper.png -s 3840x2160 -o larger.png
 )";
 }
 

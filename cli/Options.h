@@ -33,6 +33,10 @@ struct Options {
     std::optional<NameTemplate> names;
     bool tileable = false;
     bool printColours = false;
+    // --colours-from: the PNG whose recipe gives the colours, its tile and, unless -s is given,
+    // its size; read by takeColoursFrom, not by the parser.
+    std::optional<std::string> coloursFrom;
+    bool sizeGiven = false;
     // The first colour argument that is pure black, as given; black counts as not yet painted.
     std::optional<std::string> blackGiven;
     bool help = false;

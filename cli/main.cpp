@@ -1,5 +1,6 @@
 // tesvel-render: the desktop program's images from the command line, at any size.
 #include "cli/Batch.h"
+#include "cli/ColoursFrom.h"
 #include "cli/Making.h"
 #include "cli/Options.h"
 #include "cli/Output.h"
@@ -113,7 +114,14 @@ int main(int argc, char** argv) {
     if (const auto* error = std::get_if<UsageError>(&parsed)) {
         return usageError(error->message);
     }
-    const Options& options = std::get<Options>(parsed);
+    const auto taken = takeColoursFrom(std::get<Options>(parsed));
+    if (const auto* error = std::get_if<UsageError>(&taken)) {
+        return usageError(error->message);
+    }
+    if (const auto* failed = std::get_if<ColoursFromFailure>(&taken)) {
+        return failure(failed->message);
+    }
+    const Options& options = std::get<Options>(taken);
     if (options.help) {
         std::fputs(usage().c_str(), stdout);
         return 0;

@@ -2,6 +2,7 @@
 
 #include "formats/Bmp.h"
 #include "formats/Png.h"
+#include "formats/PngText.h"
 
 #include <cstdint>
 #include <limits>
@@ -31,6 +32,12 @@ bool writeImage(const ImageFile& file, const BandSource& source, const ByteSink&
                 const RowsWritten& onRows) {
     if (const std::optional<std::string> problem = sizeProblem(file)) {
         throw std::invalid_argument(*problem);
+    }
+    for (const TextChunk& text : file.texts) {
+        if (!writableText(text.keyword, text.text)) {
+            throw std::invalid_argument("A PNG text chunk cannot hold the keyword \"" +
+                                        text.keyword + "\" or its text.");
+        }
     }
     if (file.format == Format::Png) {
         return writePng(file, source, sink, threads, onRows);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace tesvel::formats {
 
@@ -14,12 +15,20 @@ enum class Format { Bmp, Png };
 // PNG only; Fast is the default.
 enum class Compression { Fast, Small };
 
-// The file to write: the image's size, its format and, for a PNG, how hard it is deflated.
+// A PNG's tEXt chunk: see writableText in formats/PngText.h for what it may hold.
+struct TextChunk {
+    std::string keyword;
+    std::string text;
+};
+
+// The file to write: the image's size, its format and, for a PNG, how hard it is deflated and
+// the text chunks that follow its header, in order.
 struct ImageFile {
     int width;
     int height;
     Format format;
     Compression compression = Compression::Fast;
+    std::vector<TextChunk> texts = {};
 };
 
 // The largest image each format can hold (BMP: its 32-bit size fields; PNG: 65535 a side here).
@@ -39,7 +48,8 @@ using RowsWritten = std::function<void(int rows)>;
 // in order; band edges are fixed by rows, never by threads, so the bytes never depend on the
 // thread count. Memory stays bounded whatever the height. BMP asks for its bands bottom first.
 // False if the sink stopped it. Exceptions from the source, the sink or the encoder reach the
-// caller (never escape a worker). Throws std::invalid_argument when sizeProblem names one.
+// caller (never escape a worker). Throws std::invalid_argument when sizeProblem names one or a
+// text chunk cannot be written.
 // One thread starts no other thread.
 bool writeImage(const ImageFile& file, const BandSource& source, const ByteSink& sink, int threads,
                 const RowsWritten& onRows = {});

@@ -43,7 +43,8 @@ void appendChunk(std::vector<std::uint8_t>& out, const char (&type)[5],
     endChunk(out, start);
 }
 
-// Signature, IHDR and an IDAT of the zlib header alone, so that every band's IDAT is its own.
+// Signature, IHDR, the text chunks (keyword, NUL, text), and an IDAT of the zlib header alone, so
+// that every band's IDAT is its own.
 std::vector<std::uint8_t> pngHeader(const ImageFile& file) {
     std::vector<std::uint8_t> out(Signature.begin(), Signature.end());
     std::array<std::uint8_t, 13> header{};
@@ -53,6 +54,13 @@ std::vector<std::uint8_t> pngHeader(const ImageFile& file) {
     header[9] = 2;  // colour type: RGB
     // compression, filter method and interlacing: 0, the only kinds, and none
     appendChunk(out, "IHDR", header);
+    for (const TextChunk& text : file.texts) {
+        const std::size_t start = beginChunk(out, "tEXt");
+        out.insert(out.end(), text.keyword.begin(), text.keyword.end());
+        out.push_back(0);
+        out.insert(out.end(), text.text.begin(), text.text.end());
+        endChunk(out, start);
+    }
     appendChunk(out, "IDAT", zlibHeader(file.compression));
     return out;
 }

@@ -1,6 +1,7 @@
 #include "ui/ExportJob.h"
 
 #include "fileio/SafeWrite.h"
+#include "formats/RecipeFile.h"
 #include "generation/ImageSource.h"
 #include "generation/Tile.h"
 #include "machine/Plan.h"
@@ -48,8 +49,9 @@ private:
 template <typename Source>
 Result writeFrom(const Source& source, const ExportRequest& request, std::stop_token stop,
                  int threads, Throttle& onRows) {
-    const formats::ImageFile file{request.width, request.height, request.format,
-                                  formats::Compression::Fast};
+    const formats::ImageFile file = formats::withRecipe(
+        {request.width, request.height, request.format, formats::Compression::Fast},
+        {request.width, request.height, request.tile, request.seeds});
     const fileio::WriteResult written = fileio::writeFile(
         QFile::encodeName(request.fileName).toStdString(),
         [&](const fileio::PieceWriter& write) {

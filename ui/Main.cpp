@@ -2,6 +2,7 @@
 
 #include "generation/ColourText.h"
 #include "ui/ExportDialog.h"
+#include "ui/OpenColours.h"
 #include "ui/PasteMessage.h"
 #include "ui/PictureCommand.h"
 #include "ui/ProgramIcon.h"
@@ -12,13 +13,17 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QScreen>
 #include <QShortcut>
 #include <QUndoStack>
+#include <QUrl>
 
 #include <algorithm>
 #include <chrono>
@@ -82,6 +87,7 @@ TForm1::TForm1(QWidget* parent) : TForm(parent) {
     setupUi(this);
     setWindowIcon(programIcon());
     CopyImageAction->setEnabled(false);
+    setAcceptDrops(true);
     buildHistory();
     bindSwatchCommands();
     buildContextMenu();
@@ -122,7 +128,7 @@ void TForm1::buildContextMenu() {
     contextMenu_->addSeparator();
     contextMenu_->addActions(
         {ExportImageAction, SetWallpaperAction, CopyImageAction, CopyColoursAction});
-    contextMenu_->addAction(PasteColoursAction);
+    contextMenu_->addActions({PasteColoursAction, OpenColoursAction});
     contextMenu_->addSeparator();
     contextMenu_->addActions({CreateTesvelAction, Random4Action, Random9Action, RandomWPAction});
     contextMenu_->addSeparator();
@@ -257,9 +263,15 @@ void TForm1::CopyColours() {
     });
 }
 
-// The clipboard's text as the colour parser reads it; the swatches stay where it gives none.
+// The clipboard's text as the colour parser reads it, or the colours of a file copied in a file
+// manager; the swatches stay where it gives none.
 void TForm1::PasteColours() {
     dispatch([this] {
+        if (const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+            data != nullptr && data->hasUrls() && !data->urls().isEmpty()) {
+            openColoursOf(data->urls().constFirst(), tr("Paste Colours"));
+            return;
+        }
         const QString text = QGuiApplication::clipboard()->text();
         const QByteArray bytes = text.toUtf8();
         const tesvel::ColourText pasted = tesvel::parseColourText(
@@ -298,4 +310,50 @@ void TForm1::changeSwatches(const QString& step, const tesvel::SeedColors& color
         history_->push(new SwatchesCommand(
             step, before, colors, [this](const tesvel::SeedColors& c) { setSwatches(c); }));
     }
+}
+
+void TForm1::OpenColours() {
+    dispatch([this] {
+        const QString chosen = chooseColoursFile(this);
+        if (!chosen.isEmpty()) {
+            openColoursOf(QUrl::fromLocalFile(chosen), tr("Open Colours"));
+        }
+    });
+}
+
+void TForm1::openColoursOf(const QUrl& file, const QString& title) {
+    if (!file.isLocalFile()) {
+        QMessageBox::warning(this, title, notALocalFile(file.toDisplayString()));
+        return;
+    }
+    const QString path = file.toLocalFile();
+    const tesvel::formats::RecipeRead read =
+        tesvel::formats::readRecipeFile(QFile::encodeName(path).toStdString());
+    if (!read.recipe) {
+        QMessageBox::warning(this, title, openRefusal(path, read));
+        return;
+    }
+    changeSwatches(tr("Open Colours"), read.recipe->seeds);
+}
+
+// Any file is taken, so that one that keeps no colours is told why.
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) {
+        event->acceptProposedAction();
+    }
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty()) {
+        return;
+    }
+    event->acceptProposedAction();
+    // After the drop has ended, so that a message box does not hold the drag's source.
+    QMetaObject::invokeMethod(
+        this,
+        [this, file = urls.constFirst()] {
+            dispatch([&] { openColoursOf(file, tr("Open Colours")); });
+        },
+        Qt::QueuedConnection);
 }

@@ -10,7 +10,10 @@
 #include <cstdint>
 #include <optional>
 
+class QDragEnterEvent;
+class QDropEvent;
 class QMenu;
+class QUrl;
 class QUndoStack;
 class Wallpaper;
 
@@ -52,6 +55,12 @@ public slots:
     void CopyImage();
     void CopyColours();
     void PasteColours();
+    void OpenColours();
+
+protected:
+    // A PNG dropped on the window opens its colours.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void Subdivide(TCanvas& surface, int x1, int y1, int x2, int y2);
@@ -59,6 +68,9 @@ private:
     void setSwatches(const tesvel::SeedColors& colors);
     // One step of the history, where the colours change: the swatches become `colors`.
     void changeSwatches(const QString& step, const tesvel::SeedColors& colors);
+    // The swatches become the colours the file keeps, as the step "Open Colours"; where it
+    // keeps none, a box titled `title` says why and the swatches stay.
+    void openColoursOf(const QUrl& file, const QString& title);
     // A picture of these colours at once, without the build-up; none clears the view.
     void showPicture(const std::optional<tesvel::SeedColors>& seeds);
     void buildHistory();

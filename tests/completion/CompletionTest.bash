@@ -43,7 +43,8 @@ offers() {
     [[ $offered == "$expected" ]] || fail "'$*' offers '$offered', not '$expected'"
 }
 
-all='--compression=|--count=|--format=|--help|--output=|--preset=|--print-colours|--seed=|--size='
+all='--colours-from=|--compression=|--count=|--format=|--help|--output=|--preset=|--print-colours'
+all+='|--seed=|--size='
 all+='|--threads=|--tileable|--version|-h|-o|-s|-t'
 offers "$all" tesvel-render -
 offers '--preset=|--print-colours' tesvel-render --pr
@@ -88,6 +89,14 @@ offers 'a b.png|c.bmp|dir' tesvel-render -o ''
 offers 'c.bmp' tesvel-render --preset random4 --output = c
 offers 'dir' tesvel-render -o d
 offers 'c.bmp' tesvel-render --out c
+# Only PNGs keep their colours; folders lead to them.
+touch D.PNG
+offers 'D.PNG|a b.png|dir' tesvel-render --colours-from ''
+[[ $options == *'-o filenames'* ]] || fail "PNG names are not quoted as file names"
+offers 'D.PNG' tesvel-render --colours = D
+offers 'a b.png' tesvel-render --col a
+offers '--colours-from=a b.png' tesvel-render --colours-from=a
+rm D.PNG
 
 # Where = is taken out of COMP_WORDBREAKS, the option and its value arrive as one word.
 offers '--format=bmp' tesvel-render --format=b

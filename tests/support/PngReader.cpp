@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <csetjmp>
+#include <cstring>
 #include <string_view>
 
 namespace tesvel::test {
@@ -101,6 +103,68 @@ std::optional<std::vector<std::uint8_t>> pngFilteredRows(std::span<const std::ui
     }
     rows.pop_back();
     return rows;
+}
+
+namespace {
+
+struct Reading {
+    std::span<const std::uint8_t> bytes;
+    std::size_t at = 0;
+};
+
+// libpng's read callback over memory; a read past the end is libpng's error, which jumps.
+void readFromMemory(png_structp png, png_bytep out, png_size_t count) {
+    auto* reading = static_cast<Reading*>(png_get_io_ptr(png));
+    if (count > reading->bytes.size() - reading->at) {
+        png_error(png, "read past the end");
+    }
+    std::memcpy(out, reading->bytes.data() + reading->at, count);
+    reading->at += count;
+}
+
+// Fills `texts` from png_read_info; false where libpng's error jumped back. No object with a
+// destructor lives in this frame, so that the jump skips none.
+bool readTexts(png_structp png, png_infop info,
+               std::vector<std::pair<std::string, std::string>>& texts) {
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        return false;
+    }
+    png_read_info(png, info);
+    png_textp text = nullptr;
+    int count = 0;
+    png_get_text(png, info, &text, &count);
+    for (int i = 0; i < count; ++i) {
+        texts.emplace_back(text[i].key, std::string(text[i].text, text[i].text_length));
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::pair<std::string, std::string>>> pngTexts(
+    std::span<const std::uint8_t> bytes) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (png == nullptr) {
+        return std::nullopt;
+    }
+    png_infop info = png_create_info_struct(png);
+    Reading reading{bytes};
+    png_set_read_fn(png, &reading, readFromMemory);
+    std::vector<std::pair<std::string, std::string>> texts;
+    const bool read = info != nullptr && readTexts(png, info, texts);
+    png_destroy_read_struct(&png, &info, nullptr);
+    if (!read) {
+        return std::nullopt;
+    }
+    return texts;
+}
+
+std::vector<std::string> pngChunkTypes(std::span<const std::uint8_t> bytes) {
+    std::vector<std::string> types;
+    for (std::size_t at = 8; at + 12 <= bytes.size(); at += 12 + bigEndian(bytes, at)) {
+        types.emplace_back(reinterpret_cast<const char*>(bytes.data() + at + 4), 4);
+    }
+    return types;
 }
 
 }  // namespace tesvel::test

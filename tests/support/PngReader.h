@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace tesvel::test {
@@ -16,5 +18,13 @@ std::optional<Raster> decodePng(std::span<const std::uint8_t> bytes);
 // nullopt unless the file is the signature, then chunks whose CRCs are right, IHDR first and
 // IEND last, and its zlib stream is whole and ends with the last IDAT.
 std::optional<std::vector<std::uint8_t>> pngFilteredRows(std::span<const std::uint8_t> bytes);
+
+// The text chunks before the image data, keyword and text, in file order, as libpng reads them
+// with its CRC checks; nullopt if libpng refuses the file.
+std::optional<std::vector<std::pair<std::string, std::string>>> pngTexts(
+    std::span<const std::uint8_t> bytes);
+
+// The types of the file's chunks in order, without checking them.
+std::vector<std::string> pngChunkTypes(std::span<const std::uint8_t> bytes);
 
 }  // namespace tesvel::test

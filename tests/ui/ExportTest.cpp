@@ -1,6 +1,7 @@
 #include "tests/ui/ExportFixture.h"
 
 #include "formats/ImageWriter.h"
+#include "formats/RecipeFile.h"
 #include "generation/ImageSource.h"
 #include "generation/Tile.h"
 #include "tests/support/TinyDisk.h"
@@ -29,6 +30,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include <fcntl.h>
@@ -43,13 +45,15 @@ using tesvel::rgb;
 using tesvel::SeedColors;
 using tesvel::formats::Format;
 
-// The engine's own bytes for an image, made in memory on one thread.
+// The engine's own bytes for an image, made in memory on one thread, with its recipe.
 template <typename Source>
 QByteArray engineBytes(int width, int height, const SeedColors& seeds, Format format) {
     const Source source(width, height, seeds, 1);
     QByteArray bytes;
     tesvel::formats::writeImage(
-        {width, height, format},
+        tesvel::formats::withRecipe(
+            {width, height, format},
+            {width, height, std::is_same_v<Source, tesvel::TileSource>, seeds}),
         [&](int first, int count, std::span<tesvel::ColorValue> out) {
             source.rows(first, count, out);
         },
@@ -145,6 +149,10 @@ TEST_P(ExportBytesTest, TheFileHoldsTheEnginesBytesAtTheChosenSize) {
     const QByteArray bytes = readAll(target);
     EXPECT_EQ(bytes, engineBytes<tesvel::ImageSource>(c.width, c.height, painted, c.format));
     EXPECT_EQ(bytes, rendererBytes(c.width, c.height, painted, c.format));
+    if (c.format == Format::Png) {
+        EXPECT_EQ(tesvel::formats::readRecipeFile(QFile::encodeName(target).toStdString()).recipe,
+                  (tesvel::Recipe{c.width, c.height, false, painted}));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ExportBytesTest,
@@ -443,6 +451,8 @@ TEST_F(ExportTest, SeamlessTileIsOfferedOnlyForRepeatingColoursAndWritesTheTile)
     const QByteArray bytes = readAll(target);
     EXPECT_EQ(bytes, engineBytes<tesvel::TileSource>(256, 128, tile, Format::Png));
     EXPECT_EQ(bytes, rendererBytes(256, 128, tile, Format::Png, {"--tileable"}));
+    EXPECT_EQ(tesvel::formats::readRecipeFile(QFile::encodeName(target).toStdString()).recipe,
+              (tesvel::Recipe{256, 128, true, tile}));
     EXPECT_NE(bytes, engineBytes<tesvel::ImageSource>(256, 128, tile, Format::Png));
 }
 

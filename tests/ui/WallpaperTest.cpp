@@ -1,5 +1,6 @@
 #include "tests/ui/FormFixture.h"
 
+#include "formats/RecipeFile.h"
 #include "generation/Subdivide.h"
 #include "tests/support/PngReader.h"
 #include "tests/ui/PrivateBus.h"
@@ -177,6 +178,8 @@ TEST_F(WallpaperTest, TheDesktopGetsTheEnginesRenderAtTheScreensSize) {
     const QString file = expectedFile(painted);
     EXPECT_EQ(filesIn(folder()), QStringList{QFileInfo(file).fileName()});
     EXPECT_EQ(readAll(file), call.bytes);
+    EXPECT_EQ(tesvel::formats::readRecipeFile(QFile::encodeName(file).toStdString()).recipe,
+              (tesvel::Recipe{1920, 1080, false, painted}));
     EXPECT_TRUE(file.endsWith(
         "tesvel-1920x1080-ff0000-808080-00ff00-102030-123456-a0b0c0-0000ff-010101-ffffff.png"));
 }

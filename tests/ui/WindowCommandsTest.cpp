@@ -28,6 +28,7 @@ const QStringList MenuEntries{"&Undo",
                               "Copy Image",
                               "Copy Colours",
                               "&Paste Colours",
+                              "&Open Colours…",
                               "Create Tesvel",
                               "Random 4",
                               "Random 9",
@@ -161,7 +162,7 @@ TEST_F(WindowCommandsTest, TheNewShortcutsAreTheWindowsOnlyKeys) {
         }
     }
     EXPECT_EQ(keys, (std::set<QString>{"Ctrl+Shift+S", "Ctrl+C", "Ctrl+V", "Ctrl+Z", "Ctrl+Shift+Z",
-                                       "Ctrl+Y", "Menu", "Shift+F10"}));
+                                       "Ctrl+Y", "Ctrl+O", "Menu", "Shift+F10"}));
     for (const QWidget* widget : form().findChildren<QWidget*>()) {
         if (widget->window() == &form()) {
             EXPECT_EQ(widget->focusPolicy(), Qt::NoFocus) << widget->objectName().toStdString();
