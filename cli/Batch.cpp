@@ -79,8 +79,8 @@ int makeImages(const Options& options, const formats::ImageFile& file, const Ima
         }
     };
     if (atOnce > 1) {
-        // The images are taken in order, so that an interrupted batch leaves the first ones
-        // and at most `atOnce` after them.
+        // The images are taken in order, so that an interrupted batch holds the first ones, and
+        // after them lacks only those that were in flight, fewer than `atOnce`.
         std::atomic<int> next = 0;
         oneapi::tbb::parallel_for(
             oneapi::tbb::blocked_range<int>(0, atOnce, 1),
