@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -230,11 +230,32 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "%d.bmp", ""}));
 
+// Whether the text is the pattern, each # in it one or more digits.
+bool matches(std::string_view text, std::string_view pattern) {
+    while (!pattern.empty() && !text.empty()) {
+        if (pattern.front() != '#') {
+            if (pattern.front() != text.front()) {
+                return false;
+            }
+            pattern.remove_prefix(1);
+            text.remove_prefix(1);
+            continue;
+        }
+        pattern.remove_prefix(1);
+        const std::size_t digits = std::min(text.find_first_not_of("0123456789"), text.size());
+        if (digits == 0) {
+            return false;
+        }
+        text.remove_prefix(digits);
+    }
+    return text.empty() && pattern.empty();
+}
+
 struct FailingCase {
     const char* what;
     std::function<void(const fs::path& folder)> prepare;
     std::vector<std::string> arguments;
-    std::string error;  // a pattern for the whole of standard error
+    std::string error;  // the whole of standard error, where # stands for an image's number
     std::vector<std::string> made;
 };
 
@@ -249,7 +270,7 @@ TEST_P(FailingTest, EachFailureIsToldOnce) {
     c.prepare(folder_);
     const Finished run = render(with(Small, c.arguments));
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(std::regex_match(run.error, std::regex(c.error))) << run.error;
+    EXPECT_TRUE(matches(run.error, c.error)) << run.error;
     for (const std::string& name : c.made) {
         EXPECT_TRUE(fs::is_regular_file(path(name))) << name;
     }
@@ -261,14 +282,14 @@ INSTANTIATE_TEST_SUITE_P(
         FailingCase{"a missing folder for every image",
                     [](const fs::path&) {},
                     {"--count", "100000", "-o", "missing/w-%d.bmp"},
-                    "tesvel-render: cannot write 'missing/w-[0-9]+\\.bmp': No such file or "
+                    "tesvel-render: cannot write 'missing/w-#.bmp': No such file or "
                     "directory; the folder 'missing' takes no files, so the other images are "
                     "not made\n",
                     {}},
         FailingCase{"the same one after another",
                     [](const fs::path&) {},
                     {"--count", "100000", "--threads", "1", "-o", "missing/w-%d.bmp"},
-                    "tesvel-render: cannot write 'missing/w-1\\.bmp': No such file or "
+                    "tesvel-render: cannot write 'missing/w-1.bmp': No such file or "
                     "directory; the folder 'missing' takes no files, so the other images are "
                     "not made\n",
                     {}},
@@ -278,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(
                         fs::create_directory(folder / "d3");
                     },
                     {"--count", "3", "-o", "d%d/w.bmp"},
-                    "tesvel-render: cannot write 'd2/w\\.bmp': No such file or directory\n",
+                    "tesvel-render: cannot write 'd2/w.bmp': No such file or directory\n",
                     {"d1/w.bmp", "d3/w.bmp"}}));
 
 // Interrupted part-way, a batch has told each failure so far, and holds the first images, each
