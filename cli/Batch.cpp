@@ -1,6 +1,7 @@
 #include "cli/Batch.h"
 
 #include "cli/Making.h"
+#include "cli/Places.h"
 #include "cli/Progress.h"
 #include "cli/Quote.h"
 
@@ -8,8 +9,8 @@
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/partitioner.h>
 
+#include <atomic>
 #include <mutex>
-#include <vector>
 
 #include <unistd.h>
 
@@ -43,30 +44,56 @@ int makeImages(const Options& options, const formats::ImageFile& file, const Ima
     if (showCount) {
         bar->start("images", images.count);
     }
-    // Each image's failure is written by the one thread that makes it, and read once all are
-    // made.
-    std::vector<std::optional<Failure>> failures(static_cast<std::size_t>(images.count));
-    std::mutex drawing;  // orders the counting bar's drawing, from the threads that make images
-    int made = 0;        // guarded by drawing
+    // With the number field in the file's name rather than in its folder's, every image goes
+    // into one folder, and one that takes no files fails them all alike.
+    const bool oneFolder = folderOf(images.output(0)) == folderOf(images.output(images.count - 1));
+    std::mutex telling;  // orders the lines and the bar, from the threads that make images
+    int made = 0;        // guarded by telling
+    int code = 0;        // guarded by telling
+    // Set, under telling, once a folder that takes no files has stopped the batch; read by the
+    // threads that make images before each one they take.
+    std::atomic<bool> stopped = false;
     const auto makeOne = [&](int index, ProgressBar* rows, int on) {
-        failures[static_cast<std::size_t>(index)] =
-            makeImage(options, file, images.seeds(index), images.output(index), on, rows);
+        const std::string output = images.output(index);
+        const std::optional<Failure> failure =
+            makeImage(options, file, images.seeds(index), output, on, rows);
+        const std::lock_guard lock(telling);
+        if (failure && !stopped) {
+            code = 1;
+            std::string line =
+                std::string(Program) + ": " + lineFor(*failure, output, images.count > 1);
+            if (images.count > 1 && failure->writing && oneFolder &&
+                !takesFiles(folderOf(output))) {
+                line += "; the folder " + shellQuoted(folderOf(output)) +
+                        " takes no files, so the other images are not made";
+                stopped = true;
+            }
+            if (bar) {
+                bar->above(line);
+            } else {
+                std::fprintf(stderr, "%s\n", line.c_str());
+            }
+        }
         if (showCount) {
-            const std::lock_guard lock(drawing);
             bar->update(++made);
         }
     };
     if (atOnce > 1) {
+        // The images are taken in order, so that an interrupted batch holds the first ones, and
+        // after them lacks only those that were in flight, fewer than `atOnce`.
+        std::atomic<int> next = 0;
         oneapi::tbb::parallel_for(
-            oneapi::tbb::blocked_range<int>(0, images.count, 1),
+            oneapi::tbb::blocked_range<int>(0, atOnce, 1),
             [&](const oneapi::tbb::blocked_range<int>& range) {
-                for (int index = range.begin(); index != range.end(); ++index) {
-                    makeOne(index, nullptr, 1);
+                for (int taker = range.begin(); taker != range.end(); ++taker) {
+                    for (int index = next++; index < images.count && !stopped; index = next++) {
+                        makeOne(index, nullptr, 1);
+                    }
                 }
             },
             oneapi::tbb::simple_partitioner());
     } else {
-        for (int index = 0; index < images.count; ++index) {
+        for (int index = 0; index < images.count && !stopped; ++index) {
             if (showRows && images.count > 1) {
                 bar->label("image " + std::to_string(index + 1) + " of " +
                            std::to_string(images.count) + ": ");
@@ -74,16 +101,10 @@ int makeImages(const Options& options, const formats::ImageFile& file, const Ima
             makeOne(index, showRows ? &*bar : nullptr, threads);
         }
     }
-    if (showCount) {
+    if (showCount && stopped) {
+        bar->stop();
+    } else if (showCount) {
         bar->finish();
-    }
-    int code = 0;
-    for (int index = 0; index < images.count; ++index) {
-        if (const auto& failure = failures[static_cast<std::size_t>(index)]) {
-            std::fprintf(stderr, "%s: %s\n", Program,
-                         lineFor(*failure, images.output(index), images.count > 1).c_str());
-            code = 1;
-        }
     }
     return code;
 }

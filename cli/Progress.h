@@ -22,6 +22,9 @@ public:
     // Ends the stage's line where the work stopped, as when a write failed.
     void stop();
     bool running() const { return stage_ != nullptr; }
+    // Writes a line of its own, such as a failure's, over a stage's bar, which is then drawn
+    // again below it.
+    void above(const std::string& line);
     // Text drawn before the stage's name from the next drawing on, such as "image 2 of 5: ".
     void label(std::string prefix) { prefix_ = std::move(prefix); }
 
@@ -30,7 +33,9 @@ private:
     std::string prefix_;
     const char* stage_ = nullptr;
     std::int64_t total_ = 0;
+    std::int64_t done_ = 0;
     int shownPercent_ = -1;
+    std::size_t shownWidth_ = 0;  // of the bar's text as last drawn
 };
 
 // Images this large take long enough for a person to want a bar.

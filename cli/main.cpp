@@ -4,6 +4,7 @@
 #include "cli/Making.h"
 #include "cli/Options.h"
 #include "cli/Output.h"
+#include "cli/Places.h"
 #include "cli/Quote.h"
 #include "cli/Rows.h"
 #include "fileio/Interrupt.h"
@@ -15,9 +16,11 @@
 #include "machine/Threads.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
@@ -110,6 +113,9 @@ void noteTileEdges(const Options& options, const Images& images) {
 
 int main(int argc, char** argv) {
     fileio::removeTemporariesOnExit({SIGINT, SIGTERM, SIGHUP});
+    // A reader that leaves a FIFO or a pipe fails the write with EPIPE, told as any failed write,
+    // instead of ending the process in the middle of a batch.
+    std::signal(SIGPIPE, SIG_IGN);
     const auto parsed = parseOptions(argc, argv);
     if (const auto* error = std::get_if<UsageError>(&parsed)) {
         return usageError(error->message);
@@ -137,14 +143,26 @@ int main(int argc, char** argv) {
     }
     const Images images = imagesOf(options);
     if (options.printColours) {
-        for (int index = 0; index < images.count; ++index) {
+        for (int index = 0; index < images.count && std::ferror(stdout) == 0; ++index) {
             std::printf("%s\n", colourArguments(images.seeds(index)).c_str());
+        }
+        if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+            return failure(std::string("cannot write the colours to standard output: ") +
+                           std::strerror(errno));
         }
         return 0;
     }
     if (const std::optional<int> fd = namedDescriptor(options.output); fd && isatty(*fd) != 0) {
         return usageError("'-o " + options.output +
                           "' would write image data to a terminal: redirect it or give a file");
+    }
+    if (const auto shared =
+            images.count > 1 ? firstSharedPlace(images.count, images.output) : std::nullopt) {
+        const auto [first, second] = *shared;
+        return usageError(shellQuoted(images.output(first)) + " and " +
+                          shellQuoted(images.output(second)) + " are one file, so image " +
+                          std::to_string(second + 1) + " would replace image " +
+                          std::to_string(first + 1) + ": give each image a file of its own");
     }
     if (options.blackGiven) {
         note("colour " + shellQuoted(*options.blackGiven) +

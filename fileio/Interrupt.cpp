@@ -17,12 +17,20 @@ namespace tesvel::fileio {
 
 namespace {
 
+// The registry's slots, each with a state of its own:
+//
+//   Free     -> Filling   registerName claims it, only inside the gate below
+//   Filling  -> Live      once its folder and name are written
+//   Live     -> Checking  forgetTemporary holds it to compare its name, one thread at a time
+//   Checking -> Free      it was the file forgotten
+//   Checking -> Live      it was another
+//
+// The removal reads the folder and name of Live and Checking slots, and only once the gate is
+// Dying or Exiting with no thread inside: no slot is Filling then, and a Checking slot's name
+// was written before it went Live and is only read meanwhile; so no read meets a write. Both are
+// removed, since a file being compared by another thread is still there.
 enum SlotState { Free, Filling, Live, Checking };
 
-// A slot's folder and name are written only by the thread that claimed it, Free to Filling,
-// inside the gate below. They are read by one thread at a time that holds it Checking, Live to
-// Checking and back, and by the removal, which reads Live and Checking slots only once the gate
-// is closed for good with no thread inside; so no read meets a write.
 struct Slot {
     std::atomic<int> state{Free};
     int folder = AT_FDCWD;
@@ -31,19 +39,118 @@ struct Slot {
 
 std::array<Slot, RegisteredAtOnce> slots;
 
-// Between making a file and the end. Bits 0-15 count the threads inside openTemporary; a
-// signal caught while any is inside is kept in bits 16-23 and acted on by the last to leave;
-// Dying is set by the handler that removes the files, after which no thread may enter; Exiting
-// by exit() or an uncaught exception, after which no file is made.
-constexpr unsigned InsideMask = 0xFFFF;
-constexpr unsigned SignalShift = 16;
-constexpr unsigned SignalMask = 0xFFU << SignalShift;
-constexpr unsigned Dying = 1U << 24;
-constexpr unsigned Exiting = 1U << 25;
+// The gate between making a file and the end, one atomic word that each step below changes as
+// a whole. Its states:
+//
+//   Open(n)     n threads inside openTemporary, making and registering a file
+//   Held(n, s)  signal s came while n > 0 were inside; the last to leave acts on it
+//   Dying       a signal is removing the files and then ends the process; nobody enters
+//   Exiting     exit() or an uncaught exception has removed the files; no file is made
+//
+// What each event does, and what its thread then does:
+//
+//   event    Open(0)             Open(n > 0)    Held(n, s)                Dying        Exiting
+//   enter    Open(1)             Open(n + 1)    wait to die               wait to die  refuse
+//   leave    -                   Open(n - 1)    n > 1: Held(n - 1, s)     -            -
+//                                               n = 1: Dying; remove and die of s
+//   signal   Dying; remove and   Held(n, s')    unchanged: s ends it      unchanged    remove and
+//     s'     die of s'                                                                 die of s'
+//   end      Exiting; remove     unchanged;     unchanged; wait, while s  unchanged    unchanged
+//                                wait           ends the process
+//
+// So a file is registered before any signal acts, none is made once the removal has begun, and
+// each end removes the files once, with the first signal deciding how the process ends.
+struct Gate {
+    enum End : unsigned { None, Dying, Exiting };
+
+    unsigned inside = 0;
+    int signal = 0;
+    End end = None;
+
+    // Bits 0-15 count the threads inside, bits 16-23 hold the signal, bits 24-25 the end.
+    static constexpr unsigned InsideMask = 0xFFFF;
+    static constexpr unsigned SignalShift = 16;
+    static constexpr unsigned EndShift = 24;
+
+    static Gate of(unsigned word) {
+        return {word & InsideMask, static_cast<int>((word >> SignalShift) & 0xFFU),
+                static_cast<End>(word >> EndShift)};
+    }
+    unsigned word() const {
+        return inside | static_cast<unsigned>(signal) << SignalShift |
+               static_cast<unsigned>(end) << EndShift;
+    }
+};
+
+enum class Event { Enter, Leave, Signal, End };
+enum class Act { None, Refuse, WaitToDie, Wait, Remove, RemoveAndDie };
+
+struct Step {
+    Gate to;
+    Act act = Act::None;
+    int signal = 0;  // for RemoveAndDie, the signal to die of
+};
+
+// One cell of the table above: the gate after `event`, with `signal` for Event::Signal, and
+// what the thread does next.
+Step step(Gate from, Event event, int signal) {
+    const bool open = from.end == Gate::None && from.signal == 0;
+    const bool held = from.end == Gate::None && from.signal != 0;
+    switch (event) {
+        case Event::Enter:
+            if (from.end == Gate::Exiting) {
+                return {from, Act::Refuse};
+            }
+            if (!open) {
+                return {from, Act::WaitToDie};
+            }
+            return {{from.inside + 1, 0, Gate::None}};
+        case Event::Leave:
+            if (held && from.inside == 1) {
+                return {{0, 0, Gate::Dying}, Act::RemoveAndDie, from.signal};
+            }
+            if (from.end == Gate::None) {
+                return {{from.inside - 1, from.signal, Gate::None}};
+            }
+            return {from};
+        case Event::Signal:
+            if (from.end == Gate::Exiting) {
+                return {from, Act::RemoveAndDie, signal};
+            }
+            if (!open) {
+                return {from};
+            }
+            if (from.inside == 0) {
+                return {{0, 0, Gate::Dying}, Act::RemoveAndDie, signal};
+            }
+            return {{from.inside, signal, Gate::None}};
+        case Event::End:
+            if (from.end != Gate::None) {
+                return {from};
+            }
+            if (open && from.inside == 0) {
+                return {{0, 0, Gate::Exiting}, Act::Remove};
+            }
+            return {from, Act::Wait};
+    }
+    return {from};
+}
+
 std::atomic<unsigned> gate{0};
 
 static_assert(std::atomic<unsigned>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
               "a signal handler may touch only lock-free atomics");
+
+// Takes the event's step on the gate as one change of its word. Async-signal-safe.
+Step pass(Event event, int signal = 0) noexcept {
+    unsigned seen = gate.load();
+    for (;;) {
+        const Step next = step(Gate::of(seen), event, signal);
+        if (next.to.word() == seen || gate.compare_exchange_weak(seen, next.to.word())) {
+            return next;
+        }
+    }
+}
 
 [[noreturn]] void waitToDie() {
     for (;;) {
@@ -73,71 +180,45 @@ void removeAndDie(int signal) {
 }
 
 extern "C" void onSignal(int signal) {
-    unsigned seen = gate.load();
-    for (;;) {
-        if ((seen & Exiting) != 0) {
-            removeAndDie(signal);  // the gate is closed: the files are as the exit left them
-            return;
-        }
-        if ((seen & ~InsideMask) != 0) {
-            return;  // the first signal is already being acted on
-        }
-        if ((seen & InsideMask) == 0) {
-            if (gate.compare_exchange_weak(seen, Dying)) {
-                removeAndDie(signal);
-                return;
-            }
-        } else if (gate.compare_exchange_weak(seen, seen | static_cast<unsigned>(signal)
-                                                               << SignalShift)) {
-            return;
-        }
+    const Step next = pass(Event::Signal, signal);
+    if (next.act == Act::RemoveAndDie) {
+        removeAndDie(next.signal);
     }
 }
 
 // False once the program is ending without a signal.
 bool enter() {
-    unsigned seen = gate.load();
-    do {
-        if ((seen & Exiting) != 0) {
-            return false;
-        }
-        if ((seen & ~InsideMask) != 0) {
-            waitToDie();  // a signal is ending the process
-        }
-    } while (!gate.compare_exchange_weak(seen, seen + 1));
-    return true;
+    const Step next = pass(Event::Enter);
+    if (next.act == Act::WaitToDie) {
+        waitToDie();  // a signal is ending the process
+    }
+    return next.act != Act::Refuse;
 }
 
 void leave() {
-    const unsigned before = gate.fetch_sub(1);
-    const auto signal = static_cast<int>((before & SignalMask) >> SignalShift);
-    if ((before & InsideMask) == 1 && signal != 0 && gate.exchange(Dying) != Dying) {
+    const Step next = pass(Event::Leave);
+    if (next.act == Act::RemoveAndDie) {
         sigset_t just{};
         sigemptyset(&just);
-        sigaddset(&just, signal);
-        removeAndDie(signal);
+        sigaddset(&just, next.signal);
+        removeAndDie(next.signal);
         ::pthread_sigmask(SIG_UNBLOCK, &just, nullptr);
         waitToDie();
     }
 }
 
 // For an end without a signal: closes the gate once no thread is inside, so that no file is
-// made after the removal, then removes the files. A signal pending for a thread inside ends the
+// made after the removal, then removes the files. A signal held for a thread inside ends the
 // process meanwhile, and removes them itself.
 void removeForGood() noexcept {
-    unsigned seen = gate.load();
-    for (;;) {
-        if ((seen & (Dying | Exiting)) != 0) {
-            return;
-        }
-        if ((seen & ~(Dying | Exiting)) != 0) {
-            std::this_thread::yield();
-            seen = gate.load();
-        } else if (gate.compare_exchange_weak(seen, Exiting)) {
-            break;
-        }
+    Step next = pass(Event::End);
+    while (next.act == Act::Wait) {
+        std::this_thread::yield();
+        next = pass(Event::End);
     }
-    removeRegistered();
+    if (next.act == Act::Remove) {
+        removeRegistered();
+    }
 }
 
 void removeOnExit() { removeForGood(); }

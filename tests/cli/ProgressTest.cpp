@@ -64,6 +64,25 @@ TEST(ProgressBarTest, ALabelComesBeforeTheStage) {
               "\rimage 2 of 5: writing   [########################################] 100%\n");
 }
 
+// A failure's line during a bar takes the bar's place, covering all of it, and the bar is drawn
+// again below; once no bar runs, a line is just a line.
+TEST(ProgressBarTest, ALineTakesTheBarsPlaceAndTheBarGoesOnBelowIt) {
+    const std::string quarter = "images    [##########..............................]  25%";
+    const std::string failed = "tesvel-render: cannot write 'w-2.bmp': Is a directory";
+    EXPECT_EQ(drawn([&](ProgressBar& bar) {
+                  bar.start("images", 4);
+                  bar.update(1);
+                  bar.above(failed);
+                  bar.update(2);
+                  bar.stop();
+                  bar.above("after");
+              }),
+              "\rimages    [........................................]   0%\r" + quarter + "\r" +
+                  failed + std::string(quarter.size() - failed.size(), ' ') + "\n\r" + quarter +
+                  "\rimages    [####################....................]  50%\n"
+                  "after\n");
+}
+
 // The stages tesvel-render names on its bars on a terminal, in order, one for each bar drawn;
 // nullopt without a terminal.
 std::optional<std::vector<std::string>> stagesShown(const std::vector<std::string>& arguments) {

@@ -492,10 +492,11 @@ TEST_F(RenderTest, AFailedFileAmongManyIsNamedAndTheOthersAreMade) {
         const Finished run =
             test::runRenderer(folder.path(), with(image, {"10", "--count", "5", "-o", "w-%d.bmp"}));
         EXPECT_EQ(run.exitCode, 1) << size;
-        EXPECT_EQ(run.error,
-                  "tesvel-render: cannot write 'w-2.bmp': Is a directory\n"
-                  "tesvel-render: cannot write 'w-4.bmp': Is a directory\n")
-            << size;
+        // Told as they fail: side by side, in either order.
+        const std::string second = "tesvel-render: cannot write 'w-2.bmp': Is a directory\n";
+        const std::string fourth = "tesvel-render: cannot write 'w-4.bmp': Is a directory\n";
+        EXPECT_TRUE(run.error == second + fourth || run.error == fourth + second)
+            << size << ": " << run.error;
         for (const auto& [name, seed] :
              {std::pair{"w-1.bmp", "10"}, {"w-3.bmp", "12"}, {"w-5.bmp", "14"}}) {
             EXPECT_TRUE(contentOf(folder.path() / name) ==

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -18,6 +19,8 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -161,6 +164,137 @@ TEST(InterruptTest, ExitLeavesForgottenFilesAndMakesNoMore) {
     EXPECT_EQ(ended, 0) << "no file is made once exit() has removed them";
     EXPECT_TRUE(fs::exists(kept));
     EXPECT_FALSE(fs::exists(late));
+}
+
+// Waits until the thread of this process is blocked in the system call.
+void waitUntilIn(pid_t thread, long call) {
+    const std::string file = "/proc/self/task/" + std::to_string(thread) + "/syscall";
+    for (long now = -1; now != call;) {
+        std::ifstream(file) >> now;
+        std::this_thread::yield();
+    }
+}
+
+struct MakingCase {
+    const char* what;
+    std::vector<int> signals;  // raised while a thread is inside openTemporary, in order
+    bool exits;                // then exit(3) is called while it is still inside
+    int ended;                 // the exit code, or -signal
+};
+
+void PrintTo(const MakingCase& c, std::ostream* out) { *out << c.what; }
+
+class MakingTest : public testing::TestWithParam<MakingCase> {};
+
+// Signals and exit() while a thread is inside openTemporary, between making its file and
+// registering it, which a FIFO without a reader holds open: the first signal waits for the
+// thread to leave and then ends the process, a later one changes nothing, and exit() waits for
+// the thread too; either way the file is registered first and so removed. The reader comes as
+// exit() begins, usually before the thread has woken up.
+TEST_P(MakingTest, WhatComesWhileAFileIsMadeWaitsForItsRegistration) {
+    const MakingCase& c = GetParam();
+    const test::TemporaryFolder temporary("interrupt-making");
+    const fs::path fifo = temporary.path() / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int ended = endOf([&] {
+        removeTemporariesOnExit({SIGTERM, SIGHUP});
+        std::atomic<pid_t> maker = 0;
+        std::thread([&] {
+            maker = gettid();
+            // Blocked in the open until a reader comes; registered as it returns.
+            if (openTemporary(AT_FDCWD, fifo.c_str(), O_WRONLY | O_CLOEXEC, 0) < 0) {
+                _exit(101);
+            }
+            for (;;) {
+                pause();
+            }
+        }).detach();
+        while (maker == 0) {
+            std::this_thread::yield();
+        }
+        waitUntilIn(maker, SYS_openat);
+        for (const int signal : c.signals) {
+            raise(signal);
+        }
+        const auto release = [&] { open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); };
+        if (!c.exits) {
+            release();
+            for (;;) {
+                pause();
+            }
+        }
+        // Once exit() has begun: registered after the removal's, this runs just before it.
+        static std::atomic<bool> exiting;
+        exiting = false;
+        std::atexit([] { exiting = true; });
+        std::thread([&] {
+            while (!exiting) {
+                std::this_thread::yield();
+            }
+            release();
+        }).detach();
+        std::exit(3);
+    });
+    EXPECT_EQ(ended, c.ended);
+    EXPECT_FALSE(fs::exists(fifo)) << "the file was registered, and removed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Making, MakingTest,
+    testing::Values(
+        MakingCase{"a signal", {SIGTERM}, false, -SIGTERM},
+        MakingCase{"the same signal twice", {SIGTERM, SIGTERM}, false, -SIGTERM},
+        MakingCase{"another signal after the first", {SIGTERM, SIGHUP}, false, -SIGTERM},
+        MakingCase{"exit()", {}, true, 3},
+        MakingCase{"exit() after a signal, which still ends it", {SIGTERM}, true, -SIGTERM}));
+
+// A signal that comes once exit() has removed the files, as from an atexit function run after
+// the removal, still ends the process with its own default action.
+TEST(InterruptTest, ASignalAfterTheExitsRemovalStillEndsTheProcess) {
+    const test::TemporaryFolder temporary("interrupt-after-exit");
+    static fs::path pending;
+    pending = temporary.path() / "pending";
+    const int ended = endOf([&] {
+        // Registered before the removal, so run after it.
+        std::atexit([] {
+            raise(SIGTERM);
+            _exit(fs::exists(pending) ? 1 : 0);
+        });
+        removeTemporariesOnExit({SIGTERM});
+        make(pending);
+        std::exit(2);
+    });
+    EXPECT_EQ(ended, -SIGTERM);
+    EXPECT_FALSE(fs::exists(pending));
+}
+
+// A signal while other threads compare the slot of a registered file, holding it for that, still
+// removes the file. Each try catches the slot held at a moment of its own; some among them meet
+// it held.
+TEST(InterruptTest, ASignalWhileOthersCompareTheFilesSlotStillRemovesIt) {
+    const test::TemporaryFolder temporary("interrupt-checking");
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        const fs::path pending = temporary.path() / ("pending-" + std::to_string(attempt));
+        const int ended = endOf([&] {
+            removeTemporariesOnExit({SIGTERM});
+            make(pending);
+            std::atomic<int> searching = 0;
+            for (int t = 0; t < 4; ++t) {
+                std::thread([&searching] {
+                    ++searching;
+                    for (;;) {
+                        forgetTemporary(AT_FDCWD, "never registered");
+                    }
+                }).detach();
+            }
+            while (searching < 4) {
+                std::this_thread::yield();
+            }
+            raise(SIGTERM);
+        });
+        ASSERT_EQ(ended, -SIGTERM);
+        ASSERT_FALSE(fs::exists(pending)) << "try " << attempt;
+    }
 }
 
 // nohup starts a program with SIGHUP ignored: it stays ignored, while the other signals are
