@@ -108,6 +108,8 @@ TEST_F(PasteColoursTest, TakesAnyListOfNineAndATilesFour) {
 TEST_F(PasteColoursTest, AnythingElseIsRefusedWithWhatWasFoundAndWhatIsWanted) {
     const std::pair<QString, QString> cases[] = {
         {"", "The clipboard holds no text."},
+        {" \n\t \r\n ", "The clipboard holds no text."},
+        {QString::fromUtf8(u8"\u00a0\u3000\n\u2003"), "The clipboard holds no text."},
         {"tesvel-render --preset random9", "The clipboard holds no colours."},
         {"#ff0000", "The clipboard holds 1 colour."},
         {"#f00 #0f0 #00f #fff #000", "The clipboard holds 5 colours."},
