@@ -2,7 +2,6 @@
 
 #include "generation/Tile.h"
 
-#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -15,7 +14,7 @@ namespace {
 // no-break spaces and typographic quotes, as text copied from a web page or a document has it.
 constexpr std::string_view Separators = " \t\n\r\v\f,;:=<>'\"`()[]{}";
 // Taken off a word's end: a colour that ends a sentence.
-constexpr std::string_view Closing = ".!?";
+constexpr std::string_view SentenceEnds = ".!?";
 
 // In UTF-8: U+0085, U+00A0, U+1680, U+2000 to U+200B, U+2028, U+2029, U+202F, U+205F, U+2060,
 // U+3000 and U+FEFF, the spaces and the invisible breaks; U+00AB, U+00BB, U+2018 to U+201F,
@@ -62,7 +61,7 @@ std::optional<int> hexDigit(char c) {
 }
 
 std::string_view withoutFullStops(std::string_view word) {
-    return word.substr(0, word.find_last_not_of(Closing) + 1);
+    return word.substr(0, word.find_last_not_of(SentenceEnds) + 1);
 }
 
 // The value of two hex digits.
