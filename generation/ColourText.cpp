@@ -2,7 +2,6 @@
 
 #include "generation/Tile.h"
 
-#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -10,8 +9,43 @@ namespace tesvel {
 
 namespace {
 
-constexpr std::string_view Separators = " \t\n\r\v\f,;";
-constexpr std::string_view Enclosing = "'\"`()[]{}";
+// Besides these, the Unicode spaces and quotation marks in MultiByteSeparators: a colour may sit
+// in markup (fill="#264653"), in CSS without a space (a{color:#264653}), in a list, or between
+// no-break spaces and typographic quotes, as text copied from a web page or a document has it.
+constexpr std::string_view Separators = " \t\n\r\v\f,;:=<>'\"`()[]{}";
+// Taken off a word's end: a colour that ends a sentence.
+constexpr std::string_view SentenceEnds = ".!?";
+
+// In UTF-8: U+0085, U+00A0, U+1680, U+2000 to U+200B, U+2028, U+2029, U+202F, U+205F, U+2060,
+// U+3000 and U+FEFF, the spaces and the invisible breaks; U+00AB, U+00BB, U+2018 to U+201F,
+// U+2039 and U+203A, the quotation marks.
+constexpr std::string_view MultiByteSeparators[] = {
+    "\xc2\x85",     "\xc2\xa0",     "\xe1\x9a\x80", "\xe2\x80\x80", "\xe2\x80\x81", "\xe2\x80\x82",
+    "\xe2\x80\x83", "\xe2\x80\x84", "\xe2\x80\x85", "\xe2\x80\x86", "\xe2\x80\x87", "\xe2\x80\x88",
+    "\xe2\x80\x89", "\xe2\x80\x8a", "\xe2\x80\x8b", "\xe2\x80\xa8", "\xe2\x80\xa9", "\xe2\x80\xaf",
+    "\xe2\x81\x9f", "\xe2\x81\xa0", "\xe3\x80\x80", "\xef\xbb\xbf", "\xc2\xab",     "\xc2\xbb",
+    "\xe2\x80\x98", "\xe2\x80\x99", "\xe2\x80\x9a", "\xe2\x80\x9b", "\xe2\x80\x9c", "\xe2\x80\x9d",
+    "\xe2\x80\x9e", "\xe2\x80\x9f", "\xe2\x80\xb9", "\xe2\x80\xba",
+};
+
+// The length of the separator that begins `text`, or 0.
+std::size_t separatorLength(std::string_view text) {
+    if (text.empty()) {
+        return 0;
+    }
+    if (Separators.find(text.front()) != std::string_view::npos) {
+        return 1;
+    }
+    if (static_cast<unsigned char>(text.front()) < 0xc2) {
+        return 0;
+    }
+    for (const std::string_view separator : MultiByteSeparators) {
+        if (text.starts_with(separator)) {
+            return separator.size();
+        }
+    }
+    return 0;
+}
 
 std::optional<int> hexDigit(char c) {
     if (c >= '0' && c <= '9') {
@@ -26,12 +60,18 @@ std::optional<int> hexDigit(char c) {
     return std::nullopt;
 }
 
-std::string_view unwrapped(std::string_view word) {
-    const std::size_t first = word.find_first_not_of(Enclosing);
-    if (first == std::string_view::npos) {
-        return {};
+std::string_view withoutFullStops(std::string_view word) {
+    return word.substr(0, word.find_last_not_of(SentenceEnds) + 1);
+}
+
+// The value of two hex digits.
+std::optional<int> hexByte(std::string_view digits) {
+    const auto high = hexDigit(digits[0]);
+    const auto low = hexDigit(digits[1]);
+    if (!high || !low) {
+        return std::nullopt;
     }
-    return word.substr(first, word.find_last_not_of(Enclosing) - first + 1);
+    return *high * 16 + *low;
 }
 
 }  // namespace
@@ -64,16 +104,31 @@ ColourText parseColourText(std::string_view text) {
         }
         ++result.found;
     };
-    std::size_t start = text.find_first_not_of(Separators);
-    while (start != std::string_view::npos) {
-        const std::size_t end = std::min(text.find_first_of(Separators, start), text.size());
-        const std::string_view word = unwrapped(text.substr(start, end - start));
-        start = text.find_first_not_of(Separators, end);
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t skip = separatorLength(text.substr(at));
+        if (skip > 0) {
+            at += skip;
+            continue;
+        }
+        const std::size_t start = at;
+        while (at < text.size() && separatorLength(text.substr(at)) == 0) {
+            ++at;
+        }
+        const std::string_view word = withoutFullStops(text.substr(start, at - start));
 
         if (word.starts_with('#')) {
-            const auto colour = colourFromHex(word.substr(1));
+            const std::string_view digits = word.substr(1);
+            // #rrggbbaa, as CSS writes a colour with its opacity.
+            const auto alpha = digits.size() == 8 ? hexByte(digits.substr(6)) : std::nullopt;
+            const auto colour = colourFromHex(alpha ? digits.substr(0, 6) : digits);
             if (!colour) {
                 result.problem = ColourText::Problem::NotAColour;
+                result.word = word;
+                return result;
+            }
+            if (alpha && *alpha != 0xff) {
+                result.problem = ColourText::Problem::Transparent;
                 result.word = word;
                 return result;
             }

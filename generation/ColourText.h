@@ -12,17 +12,18 @@ namespace tesvel {
 // What a pasted text gives: the nine seeds, or why it gives none. The window words the message.
 struct ColourText {
     enum class Problem {
-        None,        // seeds holds the nine
-        NoColours,   // the text holds no colour at all
-        WrongCount,  // found colours, but neither nine nor four
-        NotAColour,  // word begins with '#' and is no colour
+        None,         // seeds holds the nine
+        NoColours,    // the text holds no colour at all
+        WrongCount,   // found colours, but neither nine nor four
+        NotAColour,   // word begins with '#' and is no colour
+        Transparent,  // word is #rrggbbaa with aa below ff: the seeds are opaque
     };
 
     Problem problem = Problem::None;
     SeedColors seeds;
     // The colours read: for WrongCount all of them; for NotAColour those before the word.
     std::size_t found = 0;
-    // NotAColour: the word as written, its quotes and brackets taken off.
+    // NotAColour, Transparent: the word as written, without a full stop at its end.
     std::string word;
 
     friend bool operator==(const ColourText&, const ColourText&) = default;
@@ -30,11 +31,16 @@ struct ColourText {
 
 // Reads colours out of any text, such as the command Copy Colours makes, a list from another
 // program or a line of CSS:
-// - The text is cut into words at spaces, tabs, line ends, commas and semicolons.
-// - Each word loses the quotes (' " `) and brackets (( ) [ ] { }) at its ends, so shell
-//   quoting and list syntax around a colour do not matter.
+// - The text is cut into words at spaces, tabs, line ends, commas and semicolons, at brackets
+//   (( ) [ ] { }), at the characters of markup and CSS (: = < >), at quotes (' " ` and the
+//   typographic ones) and at the Unicode spaces (no-break, em, ideographic and the others) and
+//   invisible breaks, so that shell quoting, lists, fill="#264653" and text from web pages
+//   give their colours.
+// - Each word loses the full stops, '!' and '?' at its end: a colour may end a sentence.
 // - A word is a colour when it is '#' and six hex digits, '#' and three (#f80 is #ff8800), or
-//   six hex digits alone; in any case.
+//   six hex digits alone; in any case. '#' and eight is a colour with its opacity last: #rrggbbff
+//   is #rrggbb; any other opacity is refused with Transparent, the word and the colours before
+//   it, as the seeds have none.
 // - Any other word that begins with '#' ("#12345", "#ggg000", "#") is a mistyped colour, and
 //   the text is refused with NotAColour, the first such word and the colours before it.
 // - Every other word is text and is passed over: "tesvel-render", "-s", "200x100", "fff",

@@ -38,6 +38,13 @@ QString pasteRefusal(const QString& text, const tesvel::ColourText& pasted) {
         case Problem::NotAColour:
             found = tr("The clipboard holds %1, which is not a colour.").arg(quoted(pasted.word));
             break;
+        case Problem::Transparent:
+            found =
+                pasted.word.ends_with("00")
+                    ? tr("The clipboard holds %1, which is transparent.").arg(quoted(pasted.word))
+                    : tr("The clipboard holds %1, which is partly transparent.")
+                          .arg(quoted(pasted.word));
+            break;
     }
     return found + QLatin1Char(' ') +
            tr("Paste Colours wants nine colours in reading order, or a tile's four, each as "

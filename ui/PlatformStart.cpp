@@ -33,6 +33,24 @@ std::string optionValue(int argc, char** argv, std::string_view option) {
     return value;
 }
 
+// Where a message of Qt's says that a platform plugin is not installed and the package that
+// brings it is known, the line that tells it; empty otherwise. Qt tries each platform in turn (on
+// a Wayland session "wayland", then "xcb"), so its last complaint may not be the cause.
+std::string missingPluginLine(const QString& message) {
+    static const QLatin1String notFound("Could not find the Qt platform plugin \"");
+    const qsizetype end = message.indexOf(QLatin1Char('"'), notFound.size());
+    if (!message.startsWith(notFound) || end < 0) {
+        return {};
+    }
+    const std::string plugin = message.mid(notFound.size(), end - notFound.size()).toStdString();
+    // Debian's qt6-wayland brings every Wayland plugin: wayland, wayland-egl and the others.
+    if (!plugin.starts_with("wayland")) {
+        return {};
+    }
+    return "cannot open a window on Wayland: Qt's platform plugin '" + plugin +
+           "' is not installed; install the package qt6-wayland";
+}
+
 }  // namespace
 
 std::string PlatformStart::failureLine(const std::string& platform, const std::string& display,
@@ -85,11 +103,16 @@ void PlatformStart::handle(QtMsgType type, const QMessageLogContext& context,
                            const QString& message) {
     std::unique_lock lock(guard);
     if (active != nullptr && type == QtFatalMsg) {
-        std::fprintf(stderr, "tesvel: %s\n", active->failure_.c_str());
+        const std::string& line =
+            active->missingPlugin_.empty() ? active->failure_ : active->missingPlugin_;
+        std::fprintf(stderr, "tesvel: %s\n", line.c_str());
         std::_Exit(1);
     }
     if (active != nullptr && type != QtDebugMsg) {
         try {
+            if (active->missingPlugin_.empty()) {
+                active->missingPlugin_ = missingPluginLine(message);
+            }
             active->heldBack_.emplace_back(type, message);
         } catch (...) {
             // Without memory for it the message is dropped; no exception may reach Qt.

@@ -5,10 +5,12 @@
 #include "tests/support/PngReader.h"
 
 #include <gtest/gtest.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <span>
 #include <string>
@@ -240,6 +242,51 @@ TEST(DeflateTest, SmallIsAsSmallAsZlibsBestLevel) {
     deflatePiece(Compression::Small, bytes, true, small);
     EXPECT_EQ(inflated(small), bytes);
     EXPECT_LE(small.size(), best);
+}
+
+// The raw deflate stream libdeflate makes of the bytes at `level`, in one call.
+std::vector<std::uint8_t> libdeflateStream(std::span<const std::uint8_t> bytes, int level) {
+    const std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor(
+        libdeflate_alloc_compressor(level), libdeflate_free_compressor);
+    EXPECT_NE(compressor, nullptr) << "level " << level;
+    std::vector<std::uint8_t> out(
+        libdeflate_deflate_compress_bound(compressor.get(), bytes.size()));
+    out.resize(libdeflate_deflate_compress(compressor.get(), bytes.data(), bytes.size(), out.data(),
+                                           out.size()));
+    return out;
+}
+
+// Fast is libdeflate's level 6, as the README promises: at level 1 its wallpaper grew by more
+// than half. A last piece is libdeflate's stream as it is made, so it is that level's exactly;
+// these bytes, runs and repeats among noise, come out differently at each of its levels.
+TEST(DeflateTest, FastIsLibdeflatesLevel6) {
+    std::mt19937 engine(31);
+    std::vector<std::uint8_t> bytes;
+    while (bytes.size() < 300'000) {
+        const std::size_t length = 1 + engine() % 40;
+        if (engine() % 3 == 0 && bytes.size() > 1000) {
+            const std::size_t from = engine() % (bytes.size() - length);
+            bytes.insert(bytes.end(), bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                         bytes.begin() + static_cast<std::ptrdiff_t>(from + length));
+        } else if (engine() % 2 == 0) {
+            bytes.insert(bytes.end(), length, static_cast<std::uint8_t>(engine() % 8));
+        } else {
+            for (std::size_t i = 0; i < length; ++i) {
+                bytes.push_back(static_cast<std::uint8_t>(engine()));
+            }
+        }
+    }
+    const std::vector<std::uint8_t> six = libdeflateStream(bytes, 6);
+    for (int level = 1; level <= 12; ++level) {
+        if (level != 6) {
+            ASSERT_NE(libdeflateStream(bytes, level), six) << "level " << level << " is alike";
+        }
+    }
+    std::vector<std::uint8_t> fast;
+    deflatePiece(Compression::Fast, bytes, true, fast);
+    EXPECT_EQ(inflated(fast), bytes);
+    EXPECT_EQ(fast.size(), six.size());
+    EXPECT_TRUE(fast == six) << "the stream is not level 6's";
 }
 
 }  // namespace

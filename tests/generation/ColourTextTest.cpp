@@ -114,7 +114,34 @@ INSTANTIATE_TEST_SUITE_P(
              "tesvel-render -t -s 640x480 '#102030' '#405060' '#708090' '#a0b0c0'",
              tile(c(0x102030), c(0x405060), c(0x708090), c(0xa0b0c0))},
         Case{"four #rgb", "#f00,#0f0,#00f,#fff",
-             tile(c(0xff0000), c(0x00ff00), c(0x0000ff), c(0xffffff))}));
+             tile(c(0xff0000), c(0x00ff00), c(0x0000ff), c(0xffffff))},
+        Case{"no-break, em, ideographic and other Unicode spaces and breaks between them",
+             "\xef\xbb\xbf#ff0000\xc2\xa0#808080\xe2\x80\x83#00ff00\xe3\x80\x80#102030\xe2\x80\xaf"
+             "#563412\xe2\x80\x8b#a0b0c0\xc2\x85#0000ff\xe2\x80\xa8#000000\xe1\x9a\x80#ffffff",
+             seeds(Nine)},
+        Case{"markup: SVG's attributes in double and single quotes, HTML's without",
+             R"(<font color=#ff0000><rect fill='#808080'/><stop stop-color="#00ff00"/>)"
+             R"(<rect fill="#102030"/><rect fill="#563412"/><rect fill="#a0b0c0"/>)"
+             R"(<rect fill="#0000ff"/><rect fill="#000000"/><rect fill="#ffffff"/>)",
+             seeds(Nine)},
+        Case{"inline CSS without spaces",
+             R"(<p style="color:#ff0000;background:#808080">)"
+             "a{color:#00ff00}b{color:#102030}c{color:#563412}d{color:#a0b0c0}"
+             "e{color:#0000ff}f{color:#000000}g{color:#ffffff}",
+             seeds(Nine)},
+        Case{"typographic quotes",
+             "\xe2\x80\x9c#ff0000\xe2\x80\x9d \xe2\x80\x98#808080\xe2\x80\x99 "
+             "\xc2\xab#00ff00\xc2\xbb "
+             "\xe2\x80\x9e#102030\xe2\x80\x9c \xe2\x80\xb9#563412\xe2\x80\xba #a0b0c0 #0000ff "
+             "#000000 #ffffff",
+             seeds(Nine)},
+        Case{"colours that end a sentence or stand before a closing bracket",
+             "Take #ff0000, #808080 and #00ff00 (or #102030), [#563412]. Then #a0b0c0! Or "
+             "#0000ff? #000000) ffffff.",
+             seeds(Nine)},
+        Case{"#rrggbbff is opaque, in any case",
+             "#ff0000ff #808080FF #00ff00fF #102030 #563412 #a0b0c0 #0000ff #000000 #ffffffff",
+             seeds(Nine)}));
 
 INSTANTIATE_TEST_SUITE_P(
     Refused, ColourTextTest,
@@ -145,8 +172,23 @@ INSTANTIATE_TEST_SUITE_P(
              refused(Problem::NotAColour, 9, "#zz")},
         Case{"a bad colour in quotes is named without them", "'#12345x'",
              refused(Problem::NotAColour, 0, "#12345x")},
-        Case{"a full stop stays part of the word", "#ff0000.",
-             refused(Problem::NotAColour, 0, "#ff0000.")}));
+        Case{"five digits with a full stop after them", "#ff0000 #12345.",
+             refused(Problem::NotAColour, 1, "#12345")},
+        Case{"five digits in markup", R"(<rect fill="#12345"/>)",
+             refused(Problem::NotAColour, 0, "#12345")},
+        Case{"half a no-break space is no space", "#ff0000\xc2 #808080",
+             refused(Problem::NotAColour, 0, "#ff0000\xc2")},
+        Case{"eight digits, not all hex", "#ff0000zz",
+             refused(Problem::NotAColour, 0, "#ff0000zz")},
+        Case{"nine digits", "#ff0000fff", refused(Problem::NotAColour, 0, "#ff0000fff")},
+        Case{"a transparent colour", "#ff0000 #26465300",
+             refused(Problem::Transparent, 1, "#26465300")},
+        Case{"a partly transparent colour, named without its quotes and full stop",
+             R"(fill="#ff0000" fill="#264653Fe".)", refused(Problem::Transparent, 1, "#264653Fe")},
+        Case{"eight digits without # are text", "ff0000ff 26465380",
+             refused(Problem::NoColours, 0)},
+        Case{"only Unicode spaces and line ends", "\xc2\xa0\xe3\x80\x80\n\xe2\x80\x83\r\n",
+             refused(Problem::NoColours, 0)}));
 
 }  // namespace
 }  // namespace tesvel

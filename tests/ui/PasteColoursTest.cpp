@@ -90,11 +90,16 @@ TEST_F(PasteColoursTest, TakesAnyListOfNineAndATilesFour) {
          {red, green, blue, grey, red, green, blue, grey, red}},
         {"tesvel-render -t '#ff0000' '#00ff00' '#0000ff' '#888888'",
          tesvel::tileSeeds(red, green, blue, grey)},
+        // From a web page: no-break and em spaces, markup, typographic quotes, opacity, full stops.
+        {QString::fromUtf8(u8"<rect fill=\"#ff0000\"/>\u00a0#0f0\u2003\u201c#0000FFff\u201d "
+                           u8"style=\"color:#888\" [#f00]. #00ff00! 0000ff, #888888ff; ff0000."),
+         {red, green, blue, grey, red, green, blue, grey, red}},
     };
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text.toStdString());
         setClipboard(text);
-        press(Qt::Key_V, Qt::ControlModifier);
+        const std::optional<Box> box = catchBox([&] { press(Qt::Key_V, Qt::ControlModifier); });
+        EXPECT_FALSE(box.has_value()) << box->text.toStdString();
         EXPECT_EQ(swatchColors(), expected);
     }
 }
@@ -103,12 +108,17 @@ TEST_F(PasteColoursTest, TakesAnyListOfNineAndATilesFour) {
 TEST_F(PasteColoursTest, AnythingElseIsRefusedWithWhatWasFoundAndWhatIsWanted) {
     const std::pair<QString, QString> cases[] = {
         {"", "The clipboard holds no text."},
+        {" \n\t \r\n ", "The clipboard holds no text."},
+        {QString::fromUtf8(u8"\u00a0\u3000\n\u2003"), "The clipboard holds no text."},
         {"tesvel-render --preset random9", "The clipboard holds no colours."},
         {"#ff0000", "The clipboard holds 1 colour."},
         {"#f00 #0f0 #00f #fff #000", "The clipboard holds 5 colours."},
         {"#111 #222 #333 #444 #555 #666 #777 #888 #999 #aaa", "The clipboard holds 10 colours."},
         {"#ff0000 #12345 #00ff00", "The clipboard holds “#12345”, which is not a colour."},
         {"'#ggg000'", "The clipboard holds “#ggg000”, which is not a colour."},
+        {"fill=\"#12345\".", "The clipboard holds “#12345”, which is not a colour."},
+        {"#ff0000 #26465300", "The clipboard holds “#26465300”, which is transparent."},
+        {"#264653cc.", "The clipboard holds “#264653cc”, which is partly transparent."},
         {"#0123456789abcdef0123456789abcdef",
          "The clipboard holds “#0123456789abcdef012345…”, which is not a colour."},
     };

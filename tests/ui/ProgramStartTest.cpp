@@ -179,6 +179,16 @@ TEST(DesktopEntryTest, TheWindowsAreTiedToTheDesktopEntry) {
     EXPECT_EQ(windowClass, QFileInfo(TESVEL_BINARY).fileName().toStdString());
 }
 
+// The pass on Wayland (ui_on_wayland) is worth only what runs there.
+TEST(TestPlatformTest, TheWindowRunsOnThePlatformTheTestsAskFor) {
+    static int argc = 1;
+    static char program[] = "tesvel";
+    static char* argv[] = {program, nullptr};
+    const std::unique_ptr<TApplication> application = startApplication(argc, argv);
+    EXPECT_EQ(QGuiApplication::platformName().toStdString(),
+              qEnvironmentVariable("TESVEL_TEST_PLATFORM", "offscreen").toStdString());
+}
+
 std::atomic<int> passedOn{0};
 
 void count(QtMsgType, const QMessageLogContext&, const QString&) { ++passedOn; }
