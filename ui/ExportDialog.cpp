@@ -41,6 +41,11 @@ std::optional<Format> formatOf(const QString& fileName) {
     return std::nullopt;
 }
 
+// The name offered for an export of a size.
+QString offeredName(int width, int height) {
+    return QStringLiteral("tesvel-%1x%2.png").arg(width).arg(height);
+}
+
 // Rich text, so that a tooltip wraps instead of running across the screen.
 QString wrappedTip(const QString& text) {
     return QStringLiteral("<p>%1</p>").arg(text.toHtmlEscaped());
@@ -162,9 +167,7 @@ void ExportDialog::explainTile() {
 // Follows the size while the field holds the name offered for it.
 void ExportDialog::suggestName() {
     const QString next =
-        QDir(defaultFolder())
-            .filePath(
-                QStringLiteral("tesvel-%1x%2.png").arg(WidthBox->value()).arg(HeightBox->value()));
+        QDir(defaultFolder()).filePath(offeredName(WidthBox->value(), HeightBox->value()));
     if (FileNameEdit->text() == suggestion_) {
         FileNameEdit->setText(next);
     }
@@ -214,6 +217,13 @@ bool ExportDialog::mayReplace(const QString& target) {
 
 void ExportDialog::startExport() {
     const QString target = exportTarget(FileNameEdit->text(), defaultFolder());
+    if (!target.isEmpty() && namesFolder(target)) {
+        const QString example =
+            QDir(target).filePath(offeredName(WidthBox->value(), HeightBox->value()));
+        refuse(tr("%1 is a folder, not a file: add the file's name, such as %2.")
+                   .arg(QDir::toNativeSeparators(target), QDir::toNativeSeparators(example)));
+        return;
+    }
     const std::optional<Format> format = formatOf(target);
     if (!format) {
         refuse(tr("The file name must end in .png or .bmp."));
