@@ -17,6 +17,7 @@
 #include <QStandardPaths>
 
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -264,9 +265,9 @@ void ExportDialog::exportFinished(ExportJob::Outcome outcome, const QString& fai
     // the keyboard is given back to whichever window stays. Its Cancel hides it at once, before
     // the export has ended.
     const bool progressShown = progress_->isVisible() || progress_->wasCanceled();
-    progress_->hide();
-    progress_->deleteLater();
-    progress_ = nullptr;
+    // At once, not later: its timer would show it from within the message box's event loop,
+    // where a later deletion waits.
+    delete std::exchange(progress_, nullptr);
     Fields->setEnabled(true);
     ButtonBox->button(QDialogButtonBox::Ok)->setEnabled(true);
     FileNameEdit->setFocus();

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -250,13 +251,29 @@ void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 
 class ExportFailureTest : public ExportTest, public testing::WithParamInterface<FailureCase> {};
 
+// Answers a box only after the progress of a quick export would have shown (its delay is 400
+// ms), so that a progress dialog showing after the export ended is seen.
+ExportFixture::Answer afterTheProgressDelay() {
+    return [](QMessageBox& box) {
+        QTest::qWait(1000);
+        for (const QWidget* window : QApplication::topLevelWidgets()) {
+            EXPECT_FALSE(window->isVisible() && qobject_cast<const QProgressDialog*>(window))
+                << "a progress dialog reading "
+                << window->findChild<QLabel*>()->text().toStdString()
+                << " shows after the export ended";
+        }
+        box.accept();
+    };
+}
+
+// The export fails at once, before its progress shows, and none shows behind the message.
 TEST_P(ExportFailureTest, NamesTheFileAndTheReasonAndKeepsWhatWasThere) {
     const QString target = pictures() + "/" + GetParam().name;
     GetParam().prepare(target);
     const QStringList before = QDir(pictures()).entryList(QDir::AllEntries | QDir::Hidden);
     inDialog([&](ExportDialog& dialog) {
         fill(dialog, 300, 200, target);
-        const std::optional<Box> box = onlyBox(exportNow(dialog));
+        const std::optional<Box> box = onlyBox(exportNow(dialog, afterTheProgressDelay()));
         ASSERT_TRUE(box.has_value());
         EXPECT_EQ(box->title, "Export Image");
         EXPECT_EQ(box->text, "Cannot write " + target + ": " + GetParam().reason + ".");
@@ -269,16 +286,19 @@ TEST_P(ExportFailureTest, NamesTheFileAndTheReasonAndKeepsWhatWasThere) {
 
 INSTANTIATE_TEST_SUITE_P(
     Reasons, ExportFailureTest,
-    testing::Values(
-        FailureCase{"missing/x.png", [](const QString&) {}, "No such file or directory"},
-        FailureCase{"folder.png",
-                    [](const QString& target) { ASSERT_TRUE(QDir().mkpath(target + "/inside")); },
-                    "Is a directory"},
-        FailureCase{"pipe.png",
-                    [](const QString& target) {
-                        ASSERT_EQ(mkfifo(QFile::encodeName(target).constData(), 0600), 0);
-                    },
-                    "nothing reads this FIFO: start its reader first"}),
+    testing::Values(FailureCase{"missing/x.png", [](const QString&) {},
+                                "No such file or directory"},
+                    FailureCase{"file/x.png",
+                                [](const QString& target) {
+                                    ASSERT_TRUE(writeAll(QFileInfo(target).path(), "a file"));
+                                },
+                                "Not a directory"},
+                    FailureCase{"pipe.png",
+                                [](const QString& target) {
+                                    ASSERT_EQ(mkfifo(QFile::encodeName(target).constData(), 0600),
+                                              0);
+                                },
+                                "nothing reads this FIFO: start its reader first"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::to_string(info.index); });
 
 TEST_F(ExportTest, AFullDiskKeepsThePreviousFileExactly) {
