@@ -1,5 +1,6 @@
 #include "tests/ui/ExportFixture.h"
 
+#include "fileio/Interrupt.h"
 #include "formats/ImageWriter.h"
 #include "generation/ImageSource.h"
 #include "generation/Tile.h"
@@ -239,6 +240,44 @@ TEST_F(ExportTest, CancelEndsAWriteIntoAFifoThatIsNoLongerRead) {
     }
     close(reader);
     EXPECT_EQ(outcome, ExportJob::Cancelled);
+}
+
+// The window ignores SIGPIPE as its main sets it up: a FIFO whose reader reads a little and
+// leaves fails the export with the reason, and the window and its history live on.
+TEST_F(ExportTest, AFifoWhoseReaderLeavesFailsTheExportAndTheWindowLivesOn) {
+    tesvel::fileio::removeTemporariesOnExit({});
+    const QString fifo = pictures() + "/pipe.bmp";
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const int reader = open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    std::jthread leaving([reader](std::stop_token stop) {
+        char some[100];
+        while (!stop.stop_requested() && read(reader, some, sizeof some) <= 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        close(reader);
+    });
+    const SeedColors before = swatchColors();
+    click(form().SpeedButton4);
+    ASSERT_NE(swatchColors(), before);
+    inDialog([&](ExportDialog& dialog) {
+        fill(dialog, 2000, 2000, fifo);
+        const std::optional<Box> box = onlyBox(exportNow(dialog));
+        ASSERT_TRUE(box.has_value());
+        EXPECT_EQ(box->text.toStdString(),
+                  ("Cannot write " + fifo + ": Broken pipe.").toStdString());
+        EXPECT_TRUE(dialog.isVisible());
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    leaving.join();
+    EXPECT_EQ(QDir(pictures())
+                  .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"pipe.bmp"})
+        << "the FIFO stays, and nothing else is left";
+    form().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form()));
+    QTest::keyClick(form().windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(swatchColors(), before) << "Undo still takes back Random 9";
 }
 
 struct FailureCase {

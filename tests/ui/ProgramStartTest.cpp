@@ -126,8 +126,9 @@ TEST(SignalTest, TheSignalsThatEndTheWindowAreCaughtAndStillEndIt) {
 }
 
 // Started with SIGHUP ignored, as nohup starts it, the window leaves it ignored, and it ignores
-// SIGXFSZ, so that an export past a file-size limit fails instead of ending the program.
-TEST(SignalTest, AnIgnoredSignalStaysIgnoredAndAFileSizeLimitEndsNothing) {
+// SIGXFSZ and SIGPIPE, so that an export past a file-size limit or into a FIFO whose reader has
+// gone fails instead of ending the program.
+TEST(SignalTest, AnIgnoredSignalStaysIgnoredAndNeitherAFileSizeLimitNorABrokenPipeEndsIt) {
     const QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     QProcess program;
@@ -145,6 +146,7 @@ TEST(SignalTest, AnIgnoredSignalStaysIgnoredAndAFileSizeLimitEndsNothing) {
     const std::uint64_t ignored = signalMask(program.processId(), "SigIgn");
     EXPECT_NE(ignored & bit(SIGHUP), 0U);
     EXPECT_NE(ignored & bit(SIGXFSZ), 0U);
+    EXPECT_NE(ignored & bit(SIGPIPE), 0U);
     program.terminate();
     ASSERT_TRUE(program.waitForFinished(30'000));
 }
