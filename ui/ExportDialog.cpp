@@ -3,6 +3,7 @@
 #include "formats/ImageWriter.h"
 #include "generation/Tile.h"
 #include "ui/ExportName.h"
+#include "ui/ExportPreview.h"
 #include "ui/ExportProgress.h"
 #include "ui/ExportSizes.h"
 
@@ -10,6 +11,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
@@ -73,6 +75,14 @@ ExportDialog::ExportDialog(const tesvel::SeedColors& picture, const tesvel::Seed
         connect(box, &QSpinBox::valueChanged, this, &ExportDialog::explainTile);
     }
     connect(TileBox, &QCheckBox::toggled, this, &ExportDialog::explainTile);
+    previewLater_.setSingleShot(true);
+    previewLater_.setInterval(0);
+    connect(&previewLater_, &QTimer::timeout, this, &ExportDialog::drawPreview);
+    for (QSpinBox* box : {WidthBox, HeightBox}) {
+        connect(box, &QSpinBox::valueChanged, &previewLater_, qOverload<>(&QTimer::start));
+    }
+    connect(TileBox, &QCheckBox::toggled, &previewLater_, qOverload<>(&QTimer::start));
+    drawPreview();
     connect(BrowseButton, &QPushButton::clicked, this, &ExportDialog::browse);
     connect(ButtonBox, &QDialogButtonBox::accepted, this, &ExportDialog::startExport);
     connect(ButtonBox, &QDialogButtonBox::rejected, this, &ExportDialog::reject);
@@ -195,6 +205,17 @@ void ExportDialog::browse() {
         confirmed_ = QFileInfo(chosen).isFile() ? chosen : QString();
     }
     FileNameEdit->setFocus();
+}
+
+// In device pixels of this screen, so it is as sharp when scaled; the label keeps the box's
+// size, so the dialog does not change its size with the proportions.
+void ExportDialog::drawPreview() {
+    const qreal ratio = devicePixelRatioF();
+    Preview->setFixedSize((QSizeF(PreviewBox) / ratio).toSize());
+    QImage image = exportPreview(seeds_, QSize(WidthBox->value(), HeightBox->value()),
+                                 TileBox->isEnabled() && TileBox->isChecked());
+    image.setDevicePixelRatio(ratio);
+    Preview->setPixmap(QPixmap::fromImage(image));
 }
 
 void ExportDialog::refuse(const QString& message) {

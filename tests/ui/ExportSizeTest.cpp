@@ -1,6 +1,7 @@
 // The sizes that Export Image offers: the screens' in device pixels, the common ones, the last
 // export's, and what is kept in the settings.
 #include "tests/ui/ExportFixture.h"
+#include "ui/ExportPreview.h"
 #include "ui/ExportSizes.h"
 
 #include <QAbstractItemView>
@@ -9,6 +10,7 @@
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -244,6 +246,18 @@ TEST_P(FractionalScaleTest, ThisScreenIsItsOwnPixelsAtAnyScale) {
                                                                   .arg(pixels.height())
                                                                   .toStdString());
         EXPECT_EQ(text(QSize(dialog.WidthBox->value(), dialog.HeightBox->value())), text(pixels));
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+}
+
+// The preview is drawn in the screen's device pixels, as large as the box however it is scaled.
+TEST_P(FractionalScaleTest, ThePreviewIsSharp) {
+    inDialog([&](ExportDialog& dialog) {
+        const QPixmap shown = dialog.Preview->pixmap();
+        EXPECT_EQ(shown.devicePixelRatio(), QByteArray(GetParam().scale).toDouble());
+        EXPECT_EQ(text(shown.size()),
+                  text(exportPreview(swatchColors(), GetParam().pixels, false).size()));
+        EXPECT_TRUE(shown.width() == 320 || shown.height() == 180) << text(shown.size());
         QTest::keyClick(&dialog, Qt::Key_Escape);
     });
 }
