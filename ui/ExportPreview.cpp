@@ -28,8 +28,7 @@ QImage render(const tesvel::SeedColors& seeds, QSize size) {
     return image;
 }
 
-}  // namespace
-
+// The largest size of `size`'s proportions that fits `box`, each side at least 1.
 QSize fitInto(QSize size, QSize box) {
     const std::int64_t w = size.width();
     const std::int64_t h = size.height();
@@ -38,6 +37,8 @@ QSize fitInto(QSize size, QSize box) {
     }
     return {static_cast<int>(std::max<std::int64_t>(1, box.height() * w / h)), box.height()};
 }
+
+}  // namespace
 
 QImage exportPreview(const tesvel::SeedColors& seeds, QSize size, bool tile) {
     const QSize fitted = fitInto(size, tile ? PreviewBox / 2 : PreviewBox);

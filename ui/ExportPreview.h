@@ -8,9 +8,6 @@
 // The box a preview fits in, in device pixels.
 inline constexpr QSize PreviewBox(320, 180);
 
-// The largest size of `size`'s proportions that fits `box`, each side at least 1.
-QSize fitInto(QSize size, QSize box);
-
 // The export of `seeds` at `size` in miniature, in device pixels: the image, or for a tile 2×2
 // tiles, as large as fits PreviewBox. It is rendered by the engine at that size, or at the
 // export's own where that is smaller, and then enlarged pixel for pixel, so its corners are the
