@@ -1,5 +1,8 @@
 // One "Create Tesvel" click, from the mouse press to the finished paint, with its progress
-// repaints, on the offscreen platform; and the memory held after many generations.
+// repaints, on the offscreen platform; the memory held after many generations; and Export
+// Image's preview, which is redrawn after each keystroke of a size.
+#include "generation/Presets.h"
+#include "ui/ExportPreview.h"
 #include "ui/Main.h"
 #include "ui/RGB_Colo.h"
 #include "ui/framework/TApplication.h"
@@ -58,6 +61,17 @@ void BM_ThousandGenerations(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ThousandGenerations)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The whole box, as a picture and as a tile 2x2.
+void BM_ExportPreview(benchmark::State& state) {
+    tesvel::RandomEngine engine(3);
+    const tesvel::SeedColors seeds = tesvel::RandomWP(engine);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(exportPreview(seeds, {1920, 1080}, state.range(0) != 0));
+    }
+}
+
+BENCHMARK(BM_ExportPreview)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

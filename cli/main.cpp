@@ -113,9 +113,6 @@ void noteTileEdges(const Options& options, const Images& images) {
 
 int main(int argc, char** argv) {
     fileio::removeTemporariesOnExit({SIGINT, SIGTERM, SIGHUP});
-    // A reader that leaves a FIFO or a pipe fails the write with EPIPE, told as any failed write,
-    // instead of ending the process in the middle of a batch.
-    std::signal(SIGPIPE, SIG_IGN);
     const auto parsed = parseOptions(argc, argv);
     if (const auto* error = std::get_if<UsageError>(&parsed)) {
         return usageError(error->message);

@@ -299,8 +299,10 @@ void removeTemporariesOnExit(std::initializer_list<int> endingSignals) {
         previousTerminate = std::set_terminate(onTerminate);
         return std::atexit(removeOnExit) == 0;
     }();
-    // Ignored, so that the write past a file-size limit fails instead of ending the process.
+    // Ignored, so that the write past a file-size limit, or into a pipe whose reader has gone,
+    // fails (EFBIG, EPIPE) instead of ending the process.
     ::signal(SIGXFSZ, SIG_IGN);
+    ::signal(SIGPIPE, SIG_IGN);
     struct sigaction action {};
     action.sa_handler = onSignal;
     action.sa_flags = SA_RESTART;

@@ -29,8 +29,9 @@ void forgetTemporary(int folder, const char* name) noexcept;
 
 // Call once, early in main. From then on exit() and an uncaught exception remove the registered
 // files, and so does each of these signals before it ends the process; a signal that is ignored
-// when this is called stays ignored. A file-size limit (SIGXFSZ) no longer ends the process,
-// which would leave the files: the write past it fails with EFBIG, as any failed write does.
+// when this is called stays ignored. A file-size limit (SIGXFSZ) and a pipe's reader leaving
+// (SIGPIPE) no longer end the process, which would leave the files: the write fails with EFBIG
+// or EPIPE, as any failed write does.
 void removeTemporariesOnExit(std::initializer_list<int> endingSignals);
 
 }  // namespace tesvel::fileio

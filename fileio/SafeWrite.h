@@ -96,8 +96,9 @@ struct WriteSeams {
 //   then. Only the system's links to open descriptors, such as /dev/stdout, need it.
 // - A stop requested through `stop` ends the write with ECANCELED before the next piece, or at
 //   once while a FIFO or a device waits for its reader: those are written without blocking.
-// - Past a file-size limit the write fails with EFBIG, once removeTemporariesOnExit (see
-//   fileio/Interrupt.h) has kept SIGXFSZ from ending the process.
+// - Past a file-size limit the write fails with EFBIG, and into a FIFO or pipe whose reader
+//   has gone with EPIPE, once removeTemporariesOnExit (see fileio/Interrupt.h) has kept SIGXFSZ
+//   and SIGPIPE from ending the process.
 // - Small pieces are gathered and written in large blocks.
 WriteResult writeFile(const std::filesystem::path& path, const Producer& produce,
                       FifoWithoutReader fifo, std::stop_token stop = {});

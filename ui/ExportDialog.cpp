@@ -3,6 +3,7 @@
 #include "formats/ImageWriter.h"
 #include "generation/Tile.h"
 #include "ui/ExportName.h"
+#include "ui/ExportPreview.h"
 #include "ui/ExportProgress.h"
 #include "ui/ExportSizes.h"
 
@@ -10,6 +11,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
@@ -17,6 +19,7 @@
 #include <QStandardPaths>
 
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -39,6 +42,11 @@ std::optional<Format> formatOf(const QString& fileName) {
         return Format::Bmp;
     }
     return std::nullopt;
+}
+
+// The name offered for an export of a size.
+QString offeredName(int width, int height) {
+    return QStringLiteral("tesvel-%1x%2.png").arg(width).arg(height);
 }
 
 // Rich text, so that a tooltip wraps instead of running across the screen.
@@ -67,6 +75,14 @@ ExportDialog::ExportDialog(const tesvel::SeedColors& picture, const tesvel::Seed
         connect(box, &QSpinBox::valueChanged, this, &ExportDialog::explainTile);
     }
     connect(TileBox, &QCheckBox::toggled, this, &ExportDialog::explainTile);
+    previewLater_.setSingleShot(true);
+    previewLater_.setInterval(0);
+    connect(&previewLater_, &QTimer::timeout, this, &ExportDialog::drawPreview);
+    for (QSpinBox* box : {WidthBox, HeightBox}) {
+        connect(box, &QSpinBox::valueChanged, &previewLater_, qOverload<>(&QTimer::start));
+    }
+    connect(TileBox, &QCheckBox::toggled, &previewLater_, qOverload<>(&QTimer::start));
+    drawPreview();
     connect(BrowseButton, &QPushButton::clicked, this, &ExportDialog::browse);
     connect(ButtonBox, &QDialogButtonBox::accepted, this, &ExportDialog::startExport);
     connect(ButtonBox, &QDialogButtonBox::rejected, this, &ExportDialog::reject);
@@ -162,9 +178,7 @@ void ExportDialog::explainTile() {
 // Follows the size while the field holds the name offered for it.
 void ExportDialog::suggestName() {
     const QString next =
-        QDir(defaultFolder())
-            .filePath(
-                QStringLiteral("tesvel-%1x%2.png").arg(WidthBox->value()).arg(HeightBox->value()));
+        QDir(defaultFolder()).filePath(offeredName(WidthBox->value(), HeightBox->value()));
     if (FileNameEdit->text() == suggestion_) {
         FileNameEdit->setText(next);
     }
@@ -193,6 +207,17 @@ void ExportDialog::browse() {
     FileNameEdit->setFocus();
 }
 
+// In device pixels of this screen, so it is as sharp when scaled; the label keeps the box's
+// size, so the dialog does not change its size with the proportions.
+void ExportDialog::drawPreview() {
+    const qreal ratio = devicePixelRatioF();
+    Preview->setFixedSize((QSizeF(PreviewBox) / ratio).toSize());
+    QImage image = exportPreview(seeds_, QSize(WidthBox->value(), HeightBox->value()),
+                                 TileBox->isEnabled() && TileBox->isChecked());
+    image.setDevicePixelRatio(ratio);
+    Preview->setPixmap(QPixmap::fromImage(image));
+}
+
 void ExportDialog::refuse(const QString& message) {
     QMessageBox::warning(this, windowTitle(), breakable(message));
     FileNameEdit->setFocus();
@@ -214,6 +239,13 @@ bool ExportDialog::mayReplace(const QString& target) {
 
 void ExportDialog::startExport() {
     const QString target = exportTarget(FileNameEdit->text(), defaultFolder());
+    if (!target.isEmpty() && namesFolder(target)) {
+        const QString example =
+            QDir(target).filePath(offeredName(WidthBox->value(), HeightBox->value()));
+        refuse(tr("%1 is a folder, not a file: add the file's name, such as %2.")
+                   .arg(QDir::toNativeSeparators(target), QDir::toNativeSeparators(example)));
+        return;
+    }
     const std::optional<Format> format = formatOf(target);
     if (!format) {
         refuse(tr("The file name must end in .png or .bmp."));
@@ -254,9 +286,9 @@ void ExportDialog::exportFinished(ExportJob::Outcome outcome, const QString& fai
     // the keyboard is given back to whichever window stays. Its Cancel hides it at once, before
     // the export has ended.
     const bool progressShown = progress_->isVisible() || progress_->wasCanceled();
-    progress_->hide();
-    progress_->deleteLater();
-    progress_ = nullptr;
+    // At once, not later: its timer would show it from within the message box's event loop,
+    // where a later deletion waits.
+    delete std::exchange(progress_, nullptr);
     Fields->setEnabled(true);
     ButtonBox->button(QDialogButtonBox::Ok)->setEnabled(true);
     FileNameEdit->setFocus();

@@ -7,12 +7,14 @@
 #include <QDialog>
 #include <QSize>
 #include <QString>
+#include <QTimer>
 
 class QProgressDialog;
 
 // "Export Image": a size, picked from a list (the screens', the common ones, the last export's)
 // or typed; the seamless tile where the picture's colours allow one, and a line saying why not
-// where they do not; and a file whose name's ending gives the format. The size of a successful
+// where they do not; a preview in the size's proportions; and a file whose name's ending gives
+// the format. The size of a successful
 // export is kept for the next. Export writes the picture's colours at that size off the GUI
 // thread, with a progress dialog once it takes a while; the dialog stays open until an export
 // succeeds, so a failure loses nothing typed.
@@ -44,6 +46,7 @@ private:
     void showProgress(const QString& label, int permille);
     void exportFinished(ExportJob::Outcome outcome, const QString& failure);
     void refuse(const QString& message);
+    void drawPreview();
 
     tesvel::SeedColors seeds_;
     tesvel::SeedColors swatches_;
@@ -53,4 +56,5 @@ private:
     QProgressDialog* progress_ = nullptr;  // while an export runs
     QSize exporting_;                      // the running export's size, kept once it is written
     bool closeWhenDone_ = false;
+    QTimer previewLater_;  // one redraw for a burst of changes, after the keystroke is handled
 };

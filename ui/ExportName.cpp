@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 
 namespace {
 
@@ -9,6 +10,20 @@ namespace {
 constexpr QChar Break(0x200B);
 // Well under the narrowest width a message box gives its text.
 constexpr int LongestRun = 24;
+
+// Endings of pictures in formats that are not written: refused rather than given ".png", as
+// the person meant another format.
+const QStringList OtherPictureEndings{
+    QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("gif"),  QStringLiteral("tif"),
+    QStringLiteral("tiff"), QStringLiteral("webp"), QStringLiteral("avif"), QStringLiteral("heic"),
+    QStringLiteral("jxl"),  QStringLiteral("svg"),  QStringLiteral("ico")};
+
+bool keepsItsEnding(const QString& fileName) {
+    const QString ending = QFileInfo(fileName).suffix();
+    return ending.compare(QLatin1String("png"), Qt::CaseInsensitive) == 0 ||
+           ending.compare(QLatin1String("bmp"), Qt::CaseInsensitive) == 0 ||
+           OtherPictureEndings.contains(ending, Qt::CaseInsensitive);
+}
 
 }  // namespace
 
@@ -22,10 +37,15 @@ QString exportTarget(const QString& typed, const QString& folder) {
     }
     name = QDir(folder).absoluteFilePath(name);
     const QFileInfo file(name);
-    if (!file.fileName().isEmpty() && file.suffix().isEmpty()) {
-        name += QLatin1String(".png");
+    if (file.fileName().isEmpty() || file.isDir() || keepsItsEnding(file.fileName())) {
+        return name;
     }
-    return name;
+    // "wall." has its dot already.
+    return name + (name.endsWith(u'.') ? QLatin1String("png") : QLatin1String(".png"));
+}
+
+bool namesFolder(const QString& target) {
+    return target.endsWith(u'/') || QFileInfo(target).isDir();
 }
 
 QString breakable(const QString& message) {

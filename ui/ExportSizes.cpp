@@ -2,6 +2,7 @@
 
 #include "generation/SizeText.h"
 
+#include <qpa/qplatformscreen.h>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -26,11 +27,15 @@ std::optional<int> keptSide(const QSettings& settings, const QString& key) {
 
 }  // namespace
 
+// QScreen's geometry is the platform's divided by Qt's own scale and rounded, so at 1.5 a
+// 2560-pixel side comes back as 1707. The platform screen keeps the side unrounded, in device
+// pixels on X11, and in units of its own ratio where the platform scales itself (Wayland).
 QSize devicePixels(const QScreen& screen) {
-    const QSize logical = screen.geometry().size();
-    const qreal ratio = screen.devicePixelRatio();
-    return {static_cast<int>(std::lround(logical.width() * ratio)),
-            static_cast<int>(std::lround(logical.height() * ratio))};
+    const QPlatformScreen& platform = *screen.handle();
+    const QSize own = platform.geometry().size();
+    const qreal ratio = platform.devicePixelRatio();
+    return {static_cast<int>(std::lround(own.width() * ratio)),
+            static_cast<int>(std::lround(own.height() * ratio))};
 }
 
 QList<SizeChoice> sizeChoices(const QScreen& here, std::optional<QSize> lastExport) {

@@ -15,8 +15,8 @@ struct SizeChoice {
     QSize size;
 };
 
-// A screen's size in device pixels: its geometry times its device pixel ratio, so that a
-// picture of that size fills it pixel for pixel.
+// A screen's size in device pixels, as the platform gives it before any scaling, so that a
+// picture of that size fills it pixel for pixel at any scale, also one that does not divide it.
 QSize devicePixels(const QScreen& screen);
 
 // The sizes offered, in this order: the last export's, where one is kept; the screen `here`

@@ -13,14 +13,27 @@ namespace {
 
 constexpr std::string_view Help =
     "Usage: tesvel [--help] [--version] [QT-OPTION]...\n"
-    "Opens the Tesvel generator window, which paints a smooth colour image from nine seed\n"
-    "colours and saves it as Temp.BMP in the home folder.\n"
+    "Opens the Tesvel generator window, which paints a smooth colour image from\n"
+    "nine seed colours. Its buttons set them (Random 4, Random 9, Random WP; a\n"
+    "click on a swatch sets one), paint them (Create Tesvel) and save the picture\n"
+    "as Temp.BMP in the home folder. A right click, the Menu key or Shift+F10\n"
+    "opens a menu with these too, and with these commands:\n"
+    "\n"
+    "  Export Image      Ctrl+Shift+S   the colours at any size, as PNG or BMP\n"
+    "  Set as Wallpaper  W in the menu  a PNG at the screen's size, as its wallpaper\n"
+    "  Copy Image        Ctrl+C         the 200x100 picture, to the clipboard\n"
+    "  Copy Colours                     the tesvel-render command that makes it\n"
+    "  Paste Colours     Ctrl+V         the colours in the clipboard's text\n"
+    "  Open Colours      Ctrl+O         the colours a PNG of Tesvel's was made of\n"
+    "  Undo              Ctrl+Z         take back a change of colours or picture\n"
+    "  Redo              Ctrl+Shift+Z, Ctrl+Y\n"
     "\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
     "\n"
-    "Qt's own options, such as -platform NAME and -display DISPLAY, are taken as well.\n"
-    "tesvel-render makes the same images from the command line at any size.\n";
+    "Qt's own options, such as -platform NAME and -display DISPLAY, are taken too.\n"
+    "tesvel-render makes the same images from the command line at any size;\n"
+    "man tesvel tells the rest.\n";
 
 constexpr std::string_view Version = "tesvel " TESVEL_VERSION "\n";
 

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -330,6 +332,32 @@ TEST(InterruptTest, AWritePastTheFileSizeLimitFailsAndLeavesNothing) {
     });
     EXPECT_EQ(ended, 0) << "the write failed with EFBIG";
     EXPECT_TRUE(fs::is_empty(temporary.path())) << "no hidden file is left";
+}
+
+// Into a FIFO whose reader reads a little and leaves, the write fails as any other, instead of
+// the process dying of SIGPIPE.
+TEST(InterruptTest, AWriteIntoAFifoWhoseReaderLeftFailsWithEpipe) {
+    const test::TemporaryFolder temporary("interrupt-pipe");
+    const fs::path fifo = temporary.path() / "pipe.png";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int ended = endOf([&] {
+        removeTemporariesOnExit({});
+        const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        std::thread leaving([reader] {
+            char some[100];
+            while (read(reader, some, sizeof some) <= 0) {
+                std::this_thread::yield();
+            }
+            close(reader);
+        });
+        const std::vector<std::uint8_t> bytes(1 << 22, 'p');
+        const WriteResult result = writeFile(fifo, bytes, FifoWithoutReader::Refuse);
+        leaving.join();
+        _exit(result.error == EPIPE ? 0 : 1);
+    });
+    EXPECT_EQ(ended, 0) << "the write failed with EPIPE";
+    EXPECT_EQ(std::distance(fs::directory_iterator(temporary.path()), fs::directory_iterator()), 1)
+        << "nothing but the FIFO";
 }
 
 }  // namespace

@@ -136,10 +136,51 @@ INSTANTIATE_TEST_SUITE_P(Names, TypedNameTest,
                                          NameCase{"bare", "Pictures/bare.png"},
                                          NameCase{"bare.BMP", "Pictures/bare.BMP"},
                                          NameCase{"sub/y", "Pictures/sub/y.png"},
-                                         NameCase{"~/Pictures/sub/../z", "Pictures/z.png"}),
+                                         NameCase{"~/Pictures/sub/../z", "Pictures/z.png"},
+                                         NameCase{"wall.", "Pictures/wall.png"},
+                                         NameCase{"~/x.", "x.png"},
+                                         NameCase{"v1.2", "Pictures/v1.2.png"},
+                                         NameCase{"my.wallpaper", "Pictures/my.wallpaper.png"},
+                                         NameCase{"sub/tile.Png", "Pictures/sub/tile.Png"}),
                          [](const testing::TestParamInfo<NameCase>& info) {
                              return std::to_string(info.index);
                          });
+
+struct FolderNameCase {
+    const char* typed;
+    const char* folder;  // as the message names it, under the home folder
+};
+
+void PrintTo(const FolderNameCase& c, std::ostream* out) { *out << "typed '" << c.typed << "'"; }
+
+class FolderNameTest : public ExportNameTest, public testing::WithParamInterface<FolderNameCase> {};
+
+// A folder is told as one, whether it exists or only ends in a slash, and nothing is written.
+TEST_P(FolderNameTest, IsToldThatItIsAFolder) {
+    ASSERT_TRUE(QDir(pictures()).mkpath("sub"));
+    const QString folder = homePath() + "/" + GetParam().folder;
+    inDialog([&](ExportDialog& dialog) {
+        fill(dialog, 8, 4, GetParam().typed);
+        const std::vector<Box> boxes = exportNow(dialog);
+        ASSERT_EQ(boxes.size(), 1U);
+        EXPECT_EQ(boxes[0].text.toStdString(),
+                  (folder + " is a folder, not a file: add the file's name, such as " +
+                   QDir(folder).filePath("tesvel-8x4.png") + ".")
+                      .toStdString());
+        EXPECT_TRUE(dialog.isVisible());
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    EXPECT_EQ(QDir(pictures()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"sub"});
+    expectNothingIn(pictures() + "/sub");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, FolderNameTest,
+    testing::Values(FolderNameCase{"sub/", "Pictures/sub/"}, FolderNameCase{"sub", "Pictures/sub"},
+                    FolderNameCase{"missing/", "Pictures/missing/"}, FolderNameCase{"~", ""},
+                    FolderNameCase{"~/Pictures", "Pictures"}),
+    [](const testing::TestParamInfo<FolderNameCase>& info) { return std::to_string(info.index); });
 
 struct FolderCase {
     const char* typed;

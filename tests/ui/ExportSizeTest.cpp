@@ -1,6 +1,8 @@
 // The sizes that Export Image offers: the screens' in device pixels, the common ones, the last
 // export's, and what is kept in the settings.
 #include "tests/ui/ExportFixture.h"
+#include "ui/ExportPreview.h"
+#include "ui/ExportSizes.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -8,6 +10,7 @@
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -205,6 +208,70 @@ TEST_F(ExportSizeTest, AKeptSizeIsOfferedFirst) {
     keep("65535", "1");
     EXPECT_EQ(opening().first, QSize(65535, 1));
 }
+
+// One screen of a size in device pixels, scaled by Qt by a factor that need not divide it.
+struct ScaleCase {
+    QSize pixels;
+    const char* scale;
+};
+
+void PrintTo(const ScaleCase& c, std::ostream* out) {
+    *out << c.pixels.width() << "x" << c.pixels.height() << " at " << c.scale;
+}
+
+class FractionalScaleTest : public ScreensFixture, public testing::WithParamInterface<ScaleCase> {
+protected:
+    void SetUp() override {
+        start(QStringLiteral(R"({"name": "Scaled", "x": 0, "y": 0, "width": %1, "height": %2,)"
+                             R"( "logicalDpi": 96, "logicalBaseDpi": 96})")
+                  .arg(GetParam().pixels.width())
+                  .arg(GetParam().pixels.height())
+                  .toUtf8(),
+              GetParam().scale);
+    }
+};
+
+std::string text(QSize size) {
+    return std::to_string(size.width()) + "x" + std::to_string(size.height());
+}
+
+// Qt rounds the scaled geometry, so 2560 at 1.5 is 1707, which is 2561 scaled back.
+TEST_P(FractionalScaleTest, ThisScreenIsItsOwnPixelsAtAnyScale) {
+    const QSize pixels = GetParam().pixels;
+    ASSERT_EQ(form().screen()->devicePixelRatio(), QByteArray(GetParam().scale).toDouble());
+    EXPECT_EQ(text(devicePixels(*form().screen())), text(pixels));
+    inDialog([&](ExportDialog& dialog) {
+        EXPECT_EQ(dialog.SizeList->itemText(0).toStdString(), QStringLiteral("This screen, %1×%2")
+                                                                  .arg(pixels.width())
+                                                                  .arg(pixels.height())
+                                                                  .toStdString());
+        EXPECT_EQ(text(QSize(dialog.WidthBox->value(), dialog.HeightBox->value())), text(pixels));
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+}
+
+// The preview is drawn in the screen's device pixels, as large as the box however it is scaled.
+TEST_P(FractionalScaleTest, ThePreviewIsSharp) {
+    inDialog([&](ExportDialog& dialog) {
+        const QPixmap shown = dialog.Preview->pixmap();
+        EXPECT_EQ(shown.devicePixelRatio(), QByteArray(GetParam().scale).toDouble());
+        EXPECT_EQ(text(shown.size()),
+                  text(exportPreview(swatchColors(), GetParam().pixels, false).size()));
+        EXPECT_TRUE(shown.width() == 320 || shown.height() == 180) << text(shown.size());
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, FractionalScaleTest,
+                         testing::Values(ScaleCase{{2560, 1440}, "1.5"},
+                                         ScaleCase{{1600, 1200}, "1.5"},
+                                         ScaleCase{{1366, 768}, "1.5"},
+                                         ScaleCase{{1920, 1080}, "1.25"},
+                                         ScaleCase{{3840, 2160}, "1.75"}),
+                         [](const testing::TestParamInfo<ScaleCase>& info) {
+                             return std::to_string(info.param.pixels.width()) + "x" +
+                                    std::to_string(info.param.pixels.height());
+                         });
 
 // A screen wide enough for the longest tooltip on one line, where only the tooltip itself can
 // make it wrap.

@@ -1,5 +1,6 @@
 #include "tests/ui/ExportFixture.h"
 
+#include "fileio/Interrupt.h"
 #include "formats/ImageWriter.h"
 #include "formats/RecipeFile.h"
 #include "generation/ImageSource.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -291,6 +293,44 @@ TEST_F(ExportTest, AHiddenFileThatCannotBeRemovedIsNamedInTheFailure) {
                   .toStdString());
 }
 
+// The window ignores SIGPIPE as its main sets it up: a FIFO whose reader reads a little and
+// leaves fails the export with the reason, and the window and its history live on.
+TEST_F(ExportTest, AFifoWhoseReaderLeavesFailsTheExportAndTheWindowLivesOn) {
+    tesvel::fileio::removeTemporariesOnExit({});
+    const QString fifo = pictures() + "/pipe.bmp";
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const int reader = open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    std::jthread leaving([reader](std::stop_token stop) {
+        char some[100];
+        while (!stop.stop_requested() && read(reader, some, sizeof some) <= 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        close(reader);
+    });
+    const SeedColors before = swatchColors();
+    click(form().SpeedButton4);
+    ASSERT_NE(swatchColors(), before);
+    inDialog([&](ExportDialog& dialog) {
+        fill(dialog, 2000, 2000, fifo);
+        const std::optional<Box> box = onlyBox(exportNow(dialog));
+        ASSERT_TRUE(box.has_value());
+        EXPECT_EQ(box->text.toStdString(),
+                  ("Cannot write " + fifo + ": Broken pipe.").toStdString());
+        EXPECT_TRUE(dialog.isVisible());
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    leaving.join();
+    EXPECT_EQ(QDir(pictures())
+                  .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"pipe.bmp"})
+        << "the FIFO stays, and nothing else is left";
+    form().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form()));
+    QTest::keyClick(form().windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(swatchColors(), before) << "Undo still takes back Random 9";
+}
+
 struct FailureCase {
     const char* name;
     std::function<void(const QString& target)> prepare;
@@ -301,13 +341,29 @@ void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 
 class ExportFailureTest : public ExportTest, public testing::WithParamInterface<FailureCase> {};
 
+// Answers a box only after the progress of a quick export would have shown (its delay is 400
+// ms), so that a progress dialog showing after the export ended is seen.
+ExportFixture::Answer afterTheProgressDelay() {
+    return [](QMessageBox& box) {
+        QTest::qWait(1000);
+        for (const QWidget* window : QApplication::topLevelWidgets()) {
+            EXPECT_FALSE(window->isVisible() && qobject_cast<const QProgressDialog*>(window))
+                << "a progress dialog reading "
+                << window->findChild<QLabel*>()->text().toStdString()
+                << " shows after the export ended";
+        }
+        box.accept();
+    };
+}
+
+// The export fails at once, before its progress shows, and none shows behind the message.
 TEST_P(ExportFailureTest, NamesTheFileAndTheReasonAndKeepsWhatWasThere) {
     const QString target = pictures() + "/" + GetParam().name;
     GetParam().prepare(target);
     const QStringList before = QDir(pictures()).entryList(QDir::AllEntries | QDir::Hidden);
     inDialog([&](ExportDialog& dialog) {
         fill(dialog, 300, 200, target);
-        const std::optional<Box> box = onlyBox(exportNow(dialog));
+        const std::optional<Box> box = onlyBox(exportNow(dialog, afterTheProgressDelay()));
         ASSERT_TRUE(box.has_value());
         EXPECT_EQ(box->title, "Export Image");
         EXPECT_EQ(box->text, "Cannot write " + target + ": " + GetParam().reason + ".");
@@ -320,16 +376,19 @@ TEST_P(ExportFailureTest, NamesTheFileAndTheReasonAndKeepsWhatWasThere) {
 
 INSTANTIATE_TEST_SUITE_P(
     Reasons, ExportFailureTest,
-    testing::Values(
-        FailureCase{"missing/x.png", [](const QString&) {}, "No such file or directory"},
-        FailureCase{"folder.png",
-                    [](const QString& target) { ASSERT_TRUE(QDir().mkpath(target + "/inside")); },
-                    "Is a directory"},
-        FailureCase{"pipe.png",
-                    [](const QString& target) {
-                        ASSERT_EQ(mkfifo(QFile::encodeName(target).constData(), 0600), 0);
-                    },
-                    "nothing reads this FIFO: start its reader first"}),
+    testing::Values(FailureCase{"missing/x.png", [](const QString&) {},
+                                "No such file or directory"},
+                    FailureCase{"file/x.png",
+                                [](const QString& target) {
+                                    ASSERT_TRUE(writeAll(QFileInfo(target).path(), "a file"));
+                                },
+                                "Not a directory"},
+                    FailureCase{"pipe.png",
+                                [](const QString& target) {
+                                    ASSERT_EQ(mkfifo(QFile::encodeName(target).constData(), 0600),
+                                              0);
+                                },
+                                "nothing reads this FIFO: start its reader first"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::to_string(info.index); });
 
 TEST_F(ExportTest, AFullDiskKeepsThePreviousFileExactly) {

@@ -3,16 +3,21 @@
 #include "tests/ui/FormFixture.h"
 #include "ui/PlatformStart.h"
 #include "ui/Startup.h"
+#include "ui/framework/TSpeedButton.h"
 
+#include <QAction>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeySequence>
+#include <QMenu>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdint>
@@ -67,6 +72,73 @@ INSTANTIATE_TEST_SUITE_P(
                                "",
                                "tesvel: cannot write to standard output: No space left on "
                                "device\n"}));
+
+// The keys of an entry as the help and the manual spell them.
+QStringList keysOf(const QAction& action) {
+    QStringList keys;
+    for (const QKeySequence& key : action.shortcuts()) {
+        keys << key.toString(QKeySequence::PortableText);
+    }
+    return keys;
+}
+
+// The manual's section of that name, as written.
+QString manualSection(const QString& name) {
+    const QString page = QString::fromUtf8(readAll(TESVEL_WINDOW_MANUAL));
+    const qsizetype start = page.indexOf("\n.SH " + name + "\n");
+    return start < 0 ? QString() : page.mid(start, page.indexOf("\n.SH ", start + 1) - start);
+}
+
+// Every command of the window's menu that is not also a button of the strip is named in
+// `tesvel --help` on a line of its own with its keys, or its access key where it has no other;
+// the manual's KEYS lists each of those keys too.
+using HelpTest = FormFixture;
+
+TEST_F(HelpTest, NamesEachCommandOfTheMenuWithItsKeysAsTheManualDoes) {
+    QProcess program;
+    program.setProcessEnvironment(environmentWithoutDisplay());
+    program.start(TESVEL_BINARY, {"--help"});
+    ASSERT_TRUE(program.waitForFinished(30'000));
+    const QStringList help = QString::fromUtf8(program.readAllStandardOutput()).split('\n');
+    const QString keysSection = manualSection("KEYS");
+    ASSERT_FALSE(keysSection.isEmpty());
+
+    QStringList buttons;
+    for (const TSpeedButton* button : form().findChildren<TSpeedButton*>()) {
+        buttons << button->text();
+    }
+    const auto* menu = form().findChild<QMenu*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(menu, nullptr);
+    QStringList named;
+    for (const QAction* action : menu->actions()) {
+        QString name = action->text();
+        const qsizetype access = name.indexOf(u'&');
+        const QChar accessKey = access >= 0 ? name.at(access + 1).toUpper() : QChar();
+        name.remove(u'&').remove(u'…');
+        if (action->isSeparator() || action->menu() != nullptr || buttons.contains(name)) {
+            continue;
+        }
+        named << name;
+        SCOPED_TRACE(name.toStdString());
+        const auto line = std::find_if(help.begin(), help.end(), [&](const QString& text) {
+            return text.startsWith("  " + name + "  ");
+        });
+        ASSERT_NE(line, help.end()) << "no line of its own";
+        const QStringList keys = keysOf(*action);
+        for (const QString& key : keys) {
+            EXPECT_TRUE(line->contains(key)) << key.toStdString() << " in: " << line->toStdString();
+            EXPECT_TRUE(keysSection.contains(key)) << key.toStdString() << " in the manual";
+        }
+        if (keys.isEmpty() && !accessKey.isNull()) {
+            EXPECT_TRUE(line->contains(QString(accessKey) + " in the menu")) << line->toStdString();
+        }
+    }
+    EXPECT_GE(named.size(), 7) << named.join(", ").toStdString();
+    for (const char* menuKey : {"Menu", "Shift+F10"}) {
+        EXPECT_TRUE(help.join('\n').contains(menuKey)) << menuKey;
+        EXPECT_TRUE(keysSection.contains(menuKey)) << menuKey;
+    }
+}
 
 // A process's signals as the kernel shows them, bit N - 1 for signal N: "SigCgt" those it
 // catches, "SigIgn" those it ignores.
@@ -126,8 +198,9 @@ TEST(SignalTest, TheSignalsThatEndTheWindowAreCaughtAndStillEndIt) {
 }
 
 // Started with SIGHUP ignored, as nohup starts it, the window leaves it ignored, and it ignores
-// SIGXFSZ, so that an export past a file-size limit fails instead of ending the program.
-TEST(SignalTest, AnIgnoredSignalStaysIgnoredAndAFileSizeLimitEndsNothing) {
+// SIGXFSZ and SIGPIPE, so that an export past a file-size limit or into a FIFO whose reader has
+// gone fails instead of ending the program.
+TEST(SignalTest, AnIgnoredSignalStaysIgnoredAndNeitherAFileSizeLimitNorABrokenPipeEndsIt) {
     const QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     QProcess program;
@@ -145,6 +218,7 @@ TEST(SignalTest, AnIgnoredSignalStaysIgnoredAndAFileSizeLimitEndsNothing) {
     const std::uint64_t ignored = signalMask(program.processId(), "SigIgn");
     EXPECT_NE(ignored & bit(SIGHUP), 0U);
     EXPECT_NE(ignored & bit(SIGXFSZ), 0U);
+    EXPECT_NE(ignored & bit(SIGPIPE), 0U);
     program.terminate();
     ASSERT_TRUE(program.waitForFinished(30'000));
 }

@@ -325,4 +325,34 @@ TEST_F(LargeScreenWallpaperTest, CancelInTheProgressDialogEndsItQuietly) {
     EXPECT_EQ(filesIn(folder()), QStringList{});
 }
 
+// A 2560x1440 screen that Qt itself scales by 1.5, a factor that does not divide its width.
+class QtScaledWallpaperTest : public WallpaperTest {
+protected:
+    QtScaledWallpaperTest() : WallpaperTest(Screen{2560, 1440, 1}) {}
+
+    void SetUp() override {
+        qputenv("QT_SCALE_FACTOR", "1.5");
+        WallpaperTest::SetUp();
+    }
+
+    void TearDown() override {
+        WallpaperTest::TearDown();
+        qunsetenv("QT_SCALE_FACTOR");
+    }
+};
+
+TEST_F(QtScaledWallpaperTest, TheDesktopGetsAPictureOfTheScreensOwnPixels) {
+    StandInPortal portal(0);
+    ASSERT_TRUE(portal.listen());
+    ASSERT_EQ(form().screen()->geometry().size(), QSize(1707, 960)) << "rounded by Qt";
+    setWallpaper();
+    ASSERT_EQ(portal.calls().size(), 1U);
+    const std::optional<tesvel::Raster> received =
+        tesvel::test::decodePng(bytesOf(portal.calls().front().bytes));
+    ASSERT_TRUE(received.has_value()) << "not a PNG";
+    EXPECT_EQ(std::to_string(received->width()) + "x" + std::to_string(received->height()),
+              "2560x1440");
+    EXPECT_TRUE(QFile::exists(expectedFile(swatchColors())));
+}
+
 }  // namespace
