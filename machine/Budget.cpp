@@ -41,12 +41,20 @@ int ThreadBudget::lend(int wanted, bool limitedMemory) {
     if (limitedMemory) {
         mallopt(M_ARENA_MAX, 1);
     }
-    if (!controls_) {
-        controls_ = std::make_unique<Controls>();
-    }
     const int threads = wanted > 1 && workers_ == 0
                             ? std::clamp(startableThreads(wanted + KeptFree) - KeptFree, 1, wanted)
                             : 1;
+    // A job on its own thread starts no workers and needs none of oneTBB's limits, but under an
+    // address-space limit its worker stacks' size, held before any arena makes it oneTBB's for
+    // as long as oneTBB runs. Otherwise oneTBB, its allocator and its thread server stay
+    // unloaded until the job's work asks for an arena, which a small image's never does.
+    if (threads == 1 && !limitedMemory) {
+        ++jobs_;
+        return 1;
+    }
+    if (!controls_) {
+        controls_ = std::make_unique<Controls>();
+    }
     // The new cap is in place before the old one goes, so that oneTBB never sees none.
     const auto cap = static_cast<std::size_t>(1 + workers_ + threads - 1);
     auto next = std::make_unique<global_control>(global_control::max_allowed_parallelism, cap);
@@ -60,7 +68,7 @@ void ThreadBudget::giveBack(int threads) noexcept {
     const std::lock_guard guard(lock_);
     --jobs_;
     workers_ -= threads - 1;
-    if (jobs_ == 0) {
+    if (jobs_ == 0 && controls_) {
         // oneTBB's workers would otherwise keep their places in the process limit for good,
         // where the window's own threads and the next job's probe need them.
         oneapi::tbb::task_scheduler_handle scheduler = std::move(controls_->scheduler);

@@ -35,7 +35,7 @@ private:
     // Guarded by lock_: the jobs lent threads, and their threads beyond each one's own.
     int jobs_ = 0;
     int workers_ = 0;
-    std::unique_ptr<Controls> controls_;  // while jobs_ > 0
+    std::unique_ptr<Controls> controls_;  // from the first job that needs them until jobs_ is 0
 };
 
 }  // namespace tesvel::machine

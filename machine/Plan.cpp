@@ -24,11 +24,15 @@ Plan::Plan(const Image& image) {
     }
     const int lent =
         ThreadBudget::process().lend(std::max(plan.threads, wantedAtOnce), spare.has_value());
-    try {
-        arena_.reset(new Arena{oneapi::tbb::task_arena(lent)});
-    } catch (...) {
-        ThreadBudget::process().giveBack(lent);
-        throw;
+    // On one thread the work runs where it is called, and what of it uses oneTBB asks for an
+    // arena of one then (onThreads).
+    if (lent > 1) {
+        try {
+            arena_.reset(new Arena{oneapi::tbb::task_arena(lent)});
+        } catch (...) {
+            ThreadBudget::process().giveBack(lent);
+            throw;
+        }
     }
     lent_ = lent;
     threads_ = std::min(plan.threads, lent);

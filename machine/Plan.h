@@ -29,7 +29,9 @@ public:
     int atOnce() const noexcept { return atOnce_; }
     bool fits() const noexcept { return fits_; }
 
-    // Runs work in one arena of the threads lent, which every stage of the job then shares.
+    // Runs work in one arena of the threads lent, which every stage of the job then shares;
+    // on one thread, where it is called, so that its oneTBB algorithms must come through
+    // onThreads, which gives them an arena of one (outside any, they would take every core).
     // Exceptions from work reach the caller.
     void run(const std::function<void()>& work) const;
 

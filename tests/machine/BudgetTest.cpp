@@ -1,3 +1,4 @@
+#include "machine/Arena.h"
 #include "machine/Budget.h"
 #include "machine/Plan.h"
 #include "tests/support/Unprivileged.h"
@@ -36,16 +37,18 @@ TEST(BudgetTest, AJobBesideOneOnSeveralThreadsGetsItsOwnThreadAloneUntilTheyAreG
     budget.giveBack(alone);
 }
 
-// The distinct threads that take part in work spread over the plan's arena, once every one
-// has: oneTBB starts its workers as the work asks for them.
+// The distinct threads that take part in work spread over the plan's threads as the engine
+// spreads it, once every one has: oneTBB starts its workers as the work asks for them.
 int threadsAtWork(const Plan& plan) {
     int seen = 0;
     plan.run([&] {
         oneapi::tbb::enumerable_thread_specific<int> marks;
         for (int round = 0; round < 10'000 && seen < plan.threads(); ++round) {
-            oneapi::tbb::parallel_for(0, 4096, [&](int) {
-                marks.local() = 1;
-                std::this_thread::yield();
+            onThreads(plan.threads(), [&] {
+                oneapi::tbb::parallel_for(0, 4096, [&](int) {
+                    marks.local() = 1;
+                    std::this_thread::yield();
+                });
             });
             seen = static_cast<int>(marks.size());
         }
