@@ -1,8 +1,8 @@
 #include "cli/Making.h"
 
 #include "cli/Output.h"
-#include "cli/Quote.h"
 #include "cli/Rows.h"
+#include "generation/Quote.h"
 
 #include <new>
 

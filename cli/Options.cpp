@@ -1,7 +1,7 @@
 #include "cli/Options.h"
 
-#include "cli/Quote.h"
 #include "generation/ColourText.h"
+#include "generation/Quote.h"
 #include "generation/StreamRender.h"
 #include "generation/Tile.h"
 

@@ -4,12 +4,12 @@
 #include "cli/Options.h"
 #include "cli/Output.h"
 #include "cli/Processors.h"
-#include "cli/Quote.h"
 #include "cli/Rows.h"
 #include "cli/Threads.h"
 #include "fileio/Interrupt.h"
 #include "generation/ImageSource.h"
 #include "generation/Presets.h"
+#include "generation/Quote.h"
 #include "generation/Tile.h"
 
 #include <algorithm>
