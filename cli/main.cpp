@@ -29,18 +29,6 @@ using namespace tesvel::cli;
 
 constexpr const char* Program = "tesvel-render";
 
-SeedColors presetColors(Preset preset, RandomEngine& engine) {
-    switch (preset) {
-        case Preset::Random4:
-            return Random4(engine);
-        case Preset::Random9:
-            return Random9(engine);
-        case Preset::RandomWP:
-            return RandomWP(engine);
-    }
-    return {};
-}
-
 int usageError(const std::string& message) {
     std::fprintf(stderr, "%s: %s (see '%s --help')\n", Program, message.c_str(), Program);
     return 2;
