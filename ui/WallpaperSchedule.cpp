@@ -266,7 +266,6 @@ void WallpaperSchedule::stepEnded(QDBusPendingCallWatcher* watcher) {
         return;
     }
     const QDBusError error(reply);
-    steps_.clear();
     if (meansNoManager(error.type())) {
         end(tr("No systemd user manager answers (%1). This command does the same:\n\n%2")
                 .arg(phrase(error), command(choosing_)));
