@@ -92,8 +92,9 @@ WallpaperSchedule::WallpaperSchedule(QWidget* window)
                                                   {EveryDay, tr("Every &Day")},
                                                   {AtEachLogin, tr("At Each &Login")}};
     choices_->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-    for (const auto& [choice, text] : entries) {
-        QAction* action = menu_->addAction(text);
+    for (const auto& entry : entries) {
+        const Choice choice = entry.first;
+        QAction* action = menu_->addAction(entry.second);
         action->setCheckable(true);
         action->setData(choice);
         choices_->addAction(action);
