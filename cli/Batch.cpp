@@ -3,7 +3,7 @@
 #include "cli/Making.h"
 #include "cli/Places.h"
 #include "cli/Progress.h"
-#include "cli/Quote.h"
+#include "generation/Quote.h"
 
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/parallel_for.h>

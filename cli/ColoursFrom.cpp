@@ -1,6 +1,6 @@
 #include "cli/ColoursFrom.h"
 
-#include "cli/Quote.h"
+#include "generation/Quote.h"
 #include "formats/RecipeFile.h"
 #include "generation/Tile.h"
 

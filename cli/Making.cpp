@@ -1,9 +1,9 @@
 #include "cli/Making.h"
 
 #include "cli/Output.h"
-#include "cli/Quote.h"
 #include "cli/Rows.h"
 #include "formats/RecipeFile.h"
+#include "generation/Quote.h"
 
 #include <new>
 

@@ -1,6 +1,6 @@
 #include "cli/NameTemplate.h"
 
-#include "cli/Quote.h"
+#include "generation/Quote.h"
 
 #include <cctype>
 #include <charconv>

@@ -1,7 +1,7 @@
 #include "cli/Options.h"
 
-#include "cli/Quote.h"
-#include "generation/ColourText.h"
+#include "generation/PictureWords.h"
+#include "generation/Quote.h"
 #include "generation/StreamRender.h"
 #include "generation/Tile.h"
 
@@ -17,51 +17,9 @@ namespace tesvel::cli {
 
 namespace {
 
-constexpr int MaxSide = RowStreamer::MaxSide;
-const std::string Limit = std::to_string(MaxSide) + "x" + std::to_string(MaxSide);
-
-bool allDigits(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(),
-                                        [](unsigned char c) { return std::isdigit(c) != 0; });
-}
-
-// A side of up to MaxSide pixels; anything longer, however many digits, is MaxSide + 1.
-int side(std::string_view digits) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    return error == std::errc() ? std::min(value, MaxSide + 1) : MaxSide + 1;
-}
-
-std::variant<std::pair<int, int>, UsageError> parseSize(std::string_view text) {
-    const std::size_t x = text.find_first_of("xX");
-    if (x == std::string_view::npos || !allDigits(text.substr(0, x)) ||
-        !allDigits(text.substr(x + 1))) {
-        return UsageError{"size " + shellQuoted(text) + " is not WxH, for example 1920x1080"};
-    }
-    const int width = side(text.substr(0, x));
-    const int height = side(text.substr(x + 1));
-    if (width > MaxSide || height > MaxSide) {
-        return UsageError{"size " + shellQuoted(text) + " is larger than " + Limit};
-    }
-    if (width < 1 || height < 1) {
-        return UsageError{"size " + shellQuoted(text) + " is smaller than 1x1"};
-    }
-    return std::pair{width, height};
-}
-
-// Compares bytes as the C locale does, whatever their sign as a char.
-bool sameNoCase(char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) ==
-           std::tolower(static_cast<unsigned char>(b));
-}
-
-bool equalNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), sameNoCase);
-}
-
 bool endsWithNoCase(std::string_view text, std::string_view ending) {
     return text.size() >= ending.size() &&
-           std::equal(ending.begin(), ending.end(), text.end() - ending.size(), sameNoCase);
+           equalNoCase(text.substr(text.size() - ending.size()), ending);
 }
 
 // The value named by `text` in any case, from a list of names and values.
@@ -76,8 +34,6 @@ std::optional<Value> named(std::string_view text,
     return std::nullopt;
 }
 
-constexpr std::array<std::pair<std::string_view, Preset>, 3> PresetNames{
-    {{"random4", Preset::Random4}, {"random9", Preset::Random9}, {"randomwp", Preset::RandomWP}}};
 constexpr std::array<std::pair<std::string_view, Format>, 2> FormatNames{
     {{"bmp", Format::Bmp}, {"png", Format::Png}}};
 constexpr std::array<std::pair<std::string_view, Compression>, 2> CompressionNames{
@@ -91,27 +47,6 @@ std::optional<Format> formatOfName(std::string_view file) {
         return Format::Png;
     }
     return std::nullopt;
-}
-
-// A decimal number from 0 to 4294967295.
-std::optional<std::uint32_t> parseNumber(std::string_view text) {
-    std::uint32_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (!allDigits(text) || error != std::errc()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-// "#RRGGBB" or "RRGGBB", any case.
-std::optional<ColorValue> parseColor(std::string_view text) {
-    if (text.starts_with('#')) {
-        text.remove_prefix(1);
-    }
-    if (text.size() != 6) {
-        return std::nullopt;
-    }
-    return colourFromHex(text);
 }
 
 enum LongOnly {
@@ -156,7 +91,7 @@ std::string needed(int option) {
         case CompressionOption:
             return "fast or small";
         case PresetOption:
-            return "random4, random9 or randomwp";
+            return std::string(PresetChoices);
         case ThreadsOption:
             return "a number of threads";
         case CountOption:
@@ -252,8 +187,6 @@ std::variant<NameTemplate, UsageError> numberedNames(const std::string& output, 
 std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
     Options options;
     std::optional<Format> format;
-    std::array<ColorValue, 9> colors{};
-    std::size_t colorCount = 0;
     bool counted = false;
 
     optind = 0;  // a fresh scan, also when called more than once
@@ -266,9 +199,9 @@ std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
         const std::string_view value = optarg != nullptr ? optarg : "";
         switch (option) {
             case 's': {
-                const auto size = parseSize(value);
-                if (const auto* error = std::get_if<UsageError>(&size)) {
-                    return *error;
+                const auto size = sizeFromWord(value);
+                if (const auto* error = std::get_if<std::string>(&size)) {
+                    return UsageError{*error};
                 }
                 std::tie(options.width, options.height) = std::get<std::pair<int, int>>(size);
                 options.sizeGiven = true;
@@ -307,22 +240,24 @@ std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
                 }
                 options.coloursFrom = value;
                 break;
-            case PresetOption:
-                options.preset = named(value, PresetNames);
-                if (!options.preset) {
-                    return UsageError{"unknown preset " + shellQuoted(value) +
-                                      ": use random4, random9 or randomwp"};
+            case PresetOption: {
+                const auto preset = presetFromWord(value);
+                if (const auto* error = std::get_if<std::string>(&preset)) {
+                    return UsageError{*error};
                 }
+                options.preset = std::get<Preset>(preset);
                 break;
-            case SeedOption:
-                options.seed = parseNumber(value);
-                if (!options.seed) {
-                    return UsageError{"seed " + shellQuoted(value) +
-                                      " is not a number from 0 to 4294967295"};
+            }
+            case SeedOption: {
+                const auto seed = seedFromWord(value);
+                if (const auto* error = std::get_if<std::string>(&seed)) {
+                    return UsageError{*error};
                 }
+                options.seed = std::get<std::uint32_t>(seed);
                 break;
+            }
             case ThreadsOption: {
-                const std::optional<std::uint32_t> threads = parseNumber(value);
+                const std::optional<std::uint32_t> threads = numberFromWord(value);
                 if (!threads || *threads < 1 || *threads > MaxThreads) {
                     return UsageError{"threads " + shellQuoted(value) +
                                       " is not a number from 1 to " + std::to_string(MaxThreads)};
@@ -331,7 +266,7 @@ std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
                 break;
             }
             case CountOption: {
-                const std::optional<std::uint32_t> count = parseNumber(value);
+                const std::optional<std::uint32_t> count = numberFromWord(value);
                 if (!count || *count < 1 || *count > MaxCount) {
                     return UsageError{"count " + shellQuoted(value) +
                                       " is not a number from 1 to " + std::to_string(MaxCount)};
@@ -360,20 +295,14 @@ std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
         }
     }
 
-    for (int i = optind; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        const auto color = parseColor(argument);
-        if (!color) {
-            return UsageError{"colour " + shellQuoted(argument) + " is not #RRGGBB"};
-        }
-        if (colorCount == colors.size()) {
-            return UsageError{"colour " + shellQuoted(argument) + " is one too many: give nine"};
-        }
-        if (*color == Black && !options.blackGiven) {
-            options.blackGiven = std::string(argument);
-        }
-        colors[colorCount++] = *color;
+    const auto words = coloursFromWords(
+        std::span<char* const>(argv + optind, static_cast<std::size_t>(argc - optind)));
+    if (const auto* error = std::get_if<std::string>(&words)) {
+        return UsageError{*error};
     }
+    const GivenColours& given = std::get<GivenColours>(words);
+    const std::size_t colorCount = given.count;
+    options.blackGiven = given.blackGiven;
 
     if (options.help || options.version) {
         return options;
@@ -386,14 +315,12 @@ std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
                           (colorCount != 0 ? "colours" : "'--preset'") +
                           " or '--colours-from', not both"};
     }
-    const bool four = options.tileable && colorCount == 4;
-    if (colorCount != 0 && colorCount != colors.size() && !four) {
-        const std::string given = std::to_string(colorCount) + " given";
-        if (options.tileable) {
-            return UsageError{"four or nine colours are needed, " + given};
+    if (colorCount != 0) {
+        const auto seeds = seedsFromColours(given, options.tileable);
+        if (const auto* error = std::get_if<std::string>(&seeds)) {
+            return UsageError{*error};
         }
-        return UsageError{"nine colours are needed, " + given +
-                          (colorCount == 4 ? "; four make a seamless tile with '-t'" : "")};
+        options.colors = std::get<SeedColors>(seeds);
     }
     if (options.seed && !options.preset) {
         return UsageError{"option '--seed' needs '--preset'"};
@@ -403,12 +330,6 @@ std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
                               ? "option '--count' needs '--preset', not colours: the same "
                                 "colours make the same picture each time"
                               : "option '--count' needs '--preset'"};
-    }
-    if (four) {
-        options.colors = tileSeeds(colors[0], colors[1], colors[2], colors[3]);
-    } else if (colorCount != 0) {
-        options.colors = {colors[0], colors[1], colors[2], colors[3], colors[4],
-                          colors[5], colors[6], colors[7], colors[8]};
     }
     if (options.tileable) {
         if (options.preset && options.preset != Preset::RandomWP) {

@@ -3,6 +3,7 @@
 #include "cli/NameTemplate.h"
 #include "formats/ImageWriter.h"
 #include "generation/ColorValue.h"
+#include "generation/Presets.h"
 #include "generation/Seeds.h"
 
 #include <cstdint>
@@ -13,9 +14,9 @@
 
 namespace tesvel::cli {
 
-enum class Preset { Random4, Random9, RandomWP };
 using formats::Compression;
 using formats::Format;
+using tesvel::Preset;
 
 struct Options {
     int width = 200;

@@ -5,11 +5,11 @@
 #include "cli/Options.h"
 #include "cli/Output.h"
 #include "cli/Places.h"
-#include "cli/Quote.h"
 #include "cli/Rows.h"
 #include "fileio/Interrupt.h"
 #include "generation/ImageSource.h"
 #include "generation/Presets.h"
+#include "generation/Quote.h"
 #include "generation/Tile.h"
 #include "machine/Plan.h"
 #include "machine/Processors.h"
@@ -33,18 +33,6 @@ using namespace tesvel;
 using namespace tesvel::cli;
 
 constexpr const char* Program = "tesvel-render";
-
-SeedColors presetColors(Preset preset, RandomEngine& engine) {
-    switch (preset) {
-        case Preset::Random4:
-            return Random4(engine);
-        case Preset::Random9:
-            return Random9(engine);
-        case Preset::RandomWP:
-            return RandomWP(engine);
-    }
-    return {};
-}
 
 int usageError(const std::string& message) {
     std::fprintf(stderr, "%s: %s (see '%s --help')\n", Program, message.c_str(), Program);

@@ -44,4 +44,16 @@ SeedColors RandomWP(RandomEngine& engine) {
     return seeds;
 }
 
+SeedColors presetColors(Preset preset, RandomEngine& engine) {
+    switch (preset) {
+        case Preset::Random4:
+            return Random4(engine);
+        case Preset::Random9:
+            return Random9(engine);
+        case Preset::RandomWP:
+            return RandomWP(engine);
+    }
+    return {};
+}
+
 }  // namespace tesvel

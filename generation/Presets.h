@@ -26,4 +26,9 @@ SeedColors Random4(RandomEngine& engine);
 SeedColors Random9(RandomEngine& engine);
 SeedColors RandomWP(RandomEngine& engine);
 
+enum class Preset { Random4, Random9, RandomWP };
+
+// The preset's pattern, drawn from the engine.
+SeedColors presetColors(Preset preset, RandomEngine& engine);
+
 }  // namespace tesvel

@@ -9,6 +9,7 @@
 #include "ui/RGB_Colo.h"
 #include "ui/SwatchCommands.h"
 #include "ui/Wallpaper.h"
+#include "ui/WallpaperSchedule.h"
 #include "ui/framework/Dispatch.h"
 
 #include <QClipboard>
@@ -137,6 +138,8 @@ void TForm1::buildContextMenu() {
     swatches->addActions({SetULColourAction, SetUCColourAction, SetURColourAction,
                           SetCLColourAction, SetCCColourAction, SetCRColourAction,
                           SetDLColourAction, SetDCColourAction, SetDRColourAction});
+    contextMenu_->addSeparator();
+    contextMenu_->addMenu((new WallpaperSchedule(this))->menu());
     contextMenu_->addSeparator();
     contextMenu_->addAction(SaveTempAction);
 

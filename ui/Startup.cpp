@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::string_view Help =
     "Usage: tesvel [--help] [--version] [QT-OPTION]...\n"
+    "       tesvel --set-wallpaper [--preset NAME] [--seed N] [-s WxH] [COLOUR...]\n"
     "Opens the Tesvel generator window, which paints a smooth colour image from\n"
     "nine seed colours. Its buttons set them (Random 4, Random 9, Random WP; a\n"
     "click on a swatch sets one), paint them (Create Tesvel) and save the picture\n"
@@ -30,6 +31,11 @@ constexpr std::string_view Help =
     "\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
+    "  --set-wallpaper  make a new wallpaper and hand it to the desktop, without a window:\n"
+    "                   nine COLOURs or --preset random4, random9 or randomwp (the default,\n"
+    "                   with a new seed) as tesvel-render takes them, at the primary\n"
+    "                   screen's size in device pixels or -s WxH; exit 0 when the desktop\n"
+    "                   set it, 1 when not, with one line, 2 for a usage error\n"
     "\n"
     "Qt's own options, such as -platform NAME and -display DISPLAY, are taken too.\n"
     "tesvel-render makes the same images from the command line at any size;\n"

@@ -3,6 +3,7 @@
 #include "formats/ImageWriter.h"
 #include "ui/ExportProgress.h"
 #include "ui/ExportSizes.h"
+#include "ui/KeptWallpapers.h"
 
 #include <QDBusConnection>
 #include <QDir>
@@ -70,6 +71,7 @@ void Wallpaper::written(ExportJob::Outcome outcome, const QString& failure) {
     progress_ = nullptr;
     switch (outcome) {
         case ExportJob::Written: {
+            keepRecentWallpapers(file_);
             auto* portal = new WallpaperPortal(QDBusConnection::sessionBus(), this);
             connect(portal, &WallpaperPortal::finished, this,
                     [this, portal, file = file_](WallpaperPortal::Outcome answer,

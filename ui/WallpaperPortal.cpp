@@ -109,7 +109,7 @@ void WallpaperPortal::setWallpaper(const QString& fileName, const QString& paren
                                                        WallpaperInterface, "SetWallpaperFile");
     call << parentWindow << QVariant::fromValue(file)
          << QVariantMap{{QStringLiteral("handle_token"), token},
-                        {QStringLiteral("show-preview"), true},
+                        {QStringLiteral("show-preview"), showPreview_},
                         {QStringLiteral("set-on"), QStringLiteral("background")}};
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, callTimeoutMs_), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, &WallpaperPortal::gotReply);

@@ -30,6 +30,8 @@ public:
     explicit WallpaperPortal(const QDBusConnection& bus, QObject* parent = nullptr);
 
     void setCallTimeout(int milliseconds) { callTimeoutMs_ = milliseconds; }
+    // Whether the desktop is asked to show its preview first; not when nobody is at the screen.
+    void setShowPreview(bool show) { showPreview_ = show; }
 
     // Hands the file to the desktop, once per object; `finished` follows exactly once, never
     // before this returns. parentWindow is the portal's window identifier, or empty.
@@ -55,6 +57,7 @@ private:
 
     QDBusConnection bus_;
     int callTimeoutMs_ = DefaultCallTimeoutMs;
+    bool showPreview_ = true;
     QString requestPath_;  // where the Response is awaited, once the request is made
     bool finished_ = false;
 };

@@ -1,7 +1,9 @@
 #include "ui/Main.h"
 #include "fileio/Interrupt.h"
 #include "ui/RGB_Colo.h"
+#include "ui/SetWallpaper.h"
 #include "ui/Startup.h"
+#include "ui/WallpaperOptions.h"
 
 #include <csignal>
 
@@ -12,6 +14,9 @@ int main(int argc, char** argv) {
     // An export's hidden file goes with the program however it ends: Ctrl+C, kill, a logout,
     // or the display going away, on which Qt calls exit().
     tesvel::fileio::removeTemporariesOnExit({SIGINT, SIGTERM, SIGHUP});
+    if (asksToSetWallpaper(argc, argv)) {
+        return setWallpaper(argc, argv);
+    }
     const std::unique_ptr<TApplication> application = startApplication(argc, argv);
     Randomize();
     return application->Start([&] {

@@ -1,6 +1,6 @@
 #include "tests/fuzz/CommandLine.h"
 
-#include "cli/Quote.h"
+#include "generation/Quote.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -47,7 +47,7 @@ void require(bool holds, std::string_view what, const std::vector<std::string>& 
     }
     std::string line;
     for (const std::string& argument : arguments) {
-        line += " " + cli::shellQuoted(argument);
+        line += " " + shellQuoted(argument);
     }
     std::fprintf(stderr, "%.*s: tesvel-render%s\n", static_cast<int>(what.size()), what.data(),
                  line.c_str());

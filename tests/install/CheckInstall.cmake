@@ -16,6 +16,8 @@ set(expected
     share/man/man1/tesvel-render.1.gz
     share/doc/tesvel/copyright
     share/doc/tesvel/changelog.gz
+    lib/systemd/user/tesvel-wallpaper.service
+    lib/systemd/user/tesvel-wallpaper.timer
     ${COMPLETION})
 foreach(size 16 22 24 32 48 64 128 256)
     list(APPEND expected share/icons/hicolor/${size}x${size}/apps/${APP_ID}.png)
@@ -29,6 +31,13 @@ foreach(file IN LISTS expected)
 endforeach()
 if(missing)
     message(FATAL_ERROR "not installed: ${missing}")
+endif()
+
+# The units are shipped, not enabled: no .wants or .requires folder holds a link to them.
+file(GLOB_RECURSE enabled LIST_DIRECTORIES true ${PREFIX}/*)
+list(FILTER enabled INCLUDE REGEX "\\.(wants|requires)$")
+if(enabled)
+    message(FATAL_ERROR "installed as enabled: ${enabled}")
 endif()
 
 foreach(program tesvel tesvel-render)

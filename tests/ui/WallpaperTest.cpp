@@ -6,6 +6,7 @@
 #include "tests/ui/PrivateBus.h"
 #include "tests/ui/StandInPortal.h"
 #include "ui/ExportSizes.h"
+#include "ui/KeptWallpapers.h"
 #include "ui/Wallpaper.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <span>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -353,6 +355,25 @@ TEST_F(QtScaledWallpaperTest, TheDesktopGetsAPictureOfTheScreensOwnPixels) {
     EXPECT_EQ(std::to_string(received->width()) + "x" + std::to_string(received->height()),
               "2560x1440");
     EXPECT_TRUE(QFile::exists(expectedFile(swatchColors())));
+}
+
+TEST_F(WallpaperTest, TheFolderKeepsTheNewestFewAsTesvelSetWallpaperDoes) {
+    StandInPortal portal(0);
+    ASSERT_TRUE(portal.listen());
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    for (std::size_t i = 0; i < KeptWallpapers; ++i) {
+        const QString path = folder() + QStringLiteral("/tesvel-%1.png").arg(i);
+        ASSERT_TRUE(writeAll(path, "an older wallpaper"));
+        const timespec times[2] = {{static_cast<time_t>(1'000'000 + i), 0},
+                                   {static_cast<time_t>(1'000'000 + i), 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    }
+    paintColours();
+    setWallpaper();
+    EXPECT_FALSE(QFile::exists(folder() + "/tesvel-0.png")) << "the oldest goes";
+    EXPECT_TRUE(QFile::exists(folder() + "/tesvel-1.png"));
+    EXPECT_TRUE(QFile::exists(expectedFile(swatchColors())));
+    EXPECT_EQ(filesIn(folder()).size(), KeptWallpapers);
 }
 
 }  // namespace

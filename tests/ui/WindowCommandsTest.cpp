@@ -43,6 +43,11 @@ const QStringList MenuEntries{"&Undo",
                               "Set colour/Bottom left…",
                               "Set colour/Bottom centre…",
                               "Set colour/Bottom right…",
+                              "&New Wallpaper Automatically",
+                              "&New Wallpaper Automatically/&Off",
+                              "&New Wallpaper Automatically/Every &Hour",
+                              "&New Wallpaper Automatically/Every &Day",
+                              "&New Wallpaper Automatically/At Each &Login",
                               "Save temp.bmp"};
 
 TEST_F(WindowCommandsTest, ContextMenuOpensFromEveryPartOfTheWindowAndFromTheKeys) {

@@ -1,8 +1,8 @@
-#include "cli/Quote.h"
+#include "generation/Quote.h"
 
 #include <gtest/gtest.h>
 
-namespace tesvel::cli {
+namespace tesvel {
 namespace {
 
 TEST(QuoteTest, PlainNamesInSingleQuotesControlCharactersEscaped) {
@@ -35,4 +35,4 @@ TEST(QuoteTest, SentencesBecomeTheRestOfALineWithoutTheirFullStop) {
 }
 
 }  // namespace
-}  // namespace tesvel::cli
+}  // namespace tesvel

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace tesvel::cli {
+namespace tesvel {
 
 // Text quoted for a one-line message: 'name' as a shell would take it, or $'...' with escapes
 // where the text holds a newline or another control character.
@@ -13,4 +13,4 @@ std::string shellQuoted(std::string_view text);
 // stop, and its first word in lower case unless it is a name in capitals, such as BMP.
 std::string phrase(std::string sentence);
 
-}  // namespace tesvel::cli
+}  // namespace tesvel

@@ -1,10 +1,10 @@
-#include "cli/Quote.h"
+#include "generation/Quote.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 
-namespace tesvel::cli {
+namespace tesvel {
 
 namespace {
 
@@ -72,4 +72,4 @@ std::string phrase(std::string sentence) {
     return sentence;
 }
 
-}  // namespace tesvel::cli
+}  // namespace tesvel

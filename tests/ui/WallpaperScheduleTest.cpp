@@ -1,0 +1,332 @@
+// New Wallpaper Automatically against a stand-in for the user's systemd on the private bus.
+#include "tests/ui/FormFixture.h"
+
+#include "tests/ui/PrivateBus.h"
+#include "tests/ui/StandInManager.h"
+#include "ui/WallpaperSchedule.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cstdlib>
+
+namespace {
+
+using Manner = StandInManager::Manner;
+using Choice = WallpaperSchedule::Choice;
+
+const QString Timer = "tesvel-wallpaper.timer";
+const QString Service = "tesvel-wallpaper.service";
+constexpr int WaitMs = 20'000;
+// Short, so that a manager that never answers is given up on soon.
+constexpr int ShortTimeoutMs = 300;
+
+QByteArray dropIn(const char* when) {
+    return QByteArray(
+               "# Written by Tesvel's \"New Wallpaper Automatically\".\n"
+               "[Timer]\nOnCalendar=\nOnCalendar=") +
+           when + "\n";
+}
+
+class WallpaperScheduleTest : public FormFixture {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(privateSessionBus().isEmpty()) << "dbus-daemon did not start";
+        saved_ = qgetenv("XDG_CONFIG_HOME");
+        setenv("XDG_CONFIG_HOME", (homePath() + "/config").toLocal8Bit().constData(), 1);
+        FormFixture::SetUp();
+    }
+
+    void TearDown() override {
+        FormFixture::TearDown();
+        setenv("XDG_CONFIG_HOME", saved_.constData(), 1);
+    }
+
+    WallpaperSchedule& schedule() { return *form().findChild<WallpaperSchedule*>(); }
+
+    QString dropInFile() const {
+        return homePath() + "/config/systemd/user/tesvel-wallpaper.timer.d/schedule.conf";
+    }
+
+    // Shift+F10, then N: the submenu, once the manager's state is read.
+    QMenu* openSchedule() {
+        QSignalSpy read(&schedule(), &WallpaperSchedule::stateRead);
+        QTest::keyClick(form().windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        EXPECT_NE(menu, nullptr) << "no menu";
+        if (menu == nullptr) {
+            return nullptr;
+        }
+        QTest::keyClick(menu, Qt::Key_N);
+        EXPECT_EQ(QApplication::activePopupWidget(), schedule().menu()) << "no submenu";
+        EXPECT_TRUE(!read.isEmpty() || read.wait(WaitMs)) << "the state was never read";
+        return schedule().menu();
+    }
+
+    // The entry checked, without its access key; empty where none is.
+    QString checked() {
+        for (const QAction* action : schedule().menu()->actions()) {
+            if (action->isChecked()) {
+                return action->text().remove('&');
+            }
+        }
+        return {};
+    }
+
+    // Opens the submenu and presses the entry's access key; waits until the choice has ended.
+    void choose(Qt::Key key) {
+        QMenu* menu = openSchedule();
+        ASSERT_NE(menu, nullptr);
+        QSignalSpy done(&schedule(), &WallpaperSchedule::done);
+        QTest::keyClick(menu, key);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the menu closes";
+        ASSERT_TRUE(!done.isEmpty() || done.wait(WaitMs)) << "the choice never ended";
+    }
+
+    QString told() {
+        for (const QMessageBox* box : form().findChildren<QMessageBox*>()) {
+            if (box->isVisible()) {
+                EXPECT_FALSE(box->isModal()) << "the box would block the window";
+                return box->text();
+            }
+        }
+        return {};
+    }
+
+    void closeMenus() {
+        while (QWidget* popup = QApplication::activePopupWidget()) {
+            popup->close();
+        }
+    }
+
+    QByteArray saved_;
+};
+
+struct StateCase {
+    const char* name;
+    QStringList enabled;
+    std::optional<QByteArray> dropIn;
+    QString checked;
+};
+
+void PrintTo(const StateCase& c, std::ostream* out) { *out << c.name; }
+
+class WallpaperStateTest : public WallpaperScheduleTest,
+                           public testing::WithParamInterface<StateCase> {};
+
+TEST_P(WallpaperStateTest, TheEntryCheckedIsTheManagersState) {
+    StandInManager manager(GetParam().enabled);
+    ASSERT_TRUE(manager.listen());
+    if (GetParam().dropIn) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(dropInFile()).path()));
+        ASSERT_TRUE(writeAll(dropInFile(), *GetParam().dropIn));
+    }
+    ASSERT_NE(openSchedule(), nullptr);
+    EXPECT_EQ(checked(), GetParam().checked);
+    closeMenus();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, WallpaperStateTest,
+    testing::Values(StateCase{"NothingEnabled", {}, std::nullopt, "Off"},
+                    StateCase{"TheTimerAsShipped", {Timer}, std::nullopt, "Every Hour"},
+                    StateCase{"TheTimerHourly", {Timer}, dropIn("hourly"), "Every Hour"},
+                    StateCase{"TheTimerDaily", {Timer}, dropIn("daily"), "Every Day"},
+                    StateCase{"ADailyDropInOfATimerNotEnabled", {}, dropIn("daily"), "Off"},
+                    StateCase{"TheServiceAtLogin", {Service}, std::nullopt, "At Each Login"}),
+    [](const testing::TestParamInfo<StateCase>& info) { return info.param.name; });
+
+TEST_F(WallpaperScheduleTest, WithoutAManagerNoEntryIsCheckedAndNoneWasLeftChecked) {
+    {
+        StandInManager manager({Timer});
+        ASSERT_TRUE(manager.listen());
+        ASSERT_NE(openSchedule(), nullptr);
+        EXPECT_EQ(checked(), "Every Hour");
+        closeMenus();
+    }
+    ASSERT_NE(openSchedule(), nullptr);
+    EXPECT_EQ(checked(), "");
+    closeMenus();
+}
+
+struct ChoiceCase {
+    const char* name;
+    QStringList enabled;  // before
+    Qt::Key key;
+    QStringList calls;  // after the state is read
+    std::optional<QByteArray> dropIn;
+    QString checked;
+    QStringList enabledAfter;
+};
+
+void PrintTo(const ChoiceCase& c, std::ostream* out) { *out << c.name; }
+
+class WallpaperChoiceTest : public WallpaperScheduleTest,
+                            public testing::WithParamInterface<ChoiceCase> {};
+
+TEST_P(WallpaperChoiceTest, WritesTheDropInAndAsksTheManagerInOrder) {
+    const ChoiceCase& c = GetParam();
+    StandInManager manager(c.enabled);
+    ASSERT_TRUE(manager.listen());
+    choose(c.key);
+    const QStringList calls = manager.calls();
+    const auto first = std::find_if(calls.begin(), calls.end(), [](const QString& call) {
+        return !call.startsWith("GetUnitFileState");
+    });
+    EXPECT_EQ(QStringList(first, calls.end()), c.calls);
+    EXPECT_EQ(QFile::exists(dropInFile()), c.dropIn.has_value());
+    if (c.dropIn) {
+        EXPECT_EQ(readAll(dropInFile()), *c.dropIn);
+    }
+    EXPECT_EQ(told(), "") << "nothing to tell";
+    for (const QString& unit : {Timer, Service}) {
+        EXPECT_EQ(manager.state(unit) == "enabled", c.enabledAfter.contains(unit))
+            << unit.toStdString();
+    }
+    ASSERT_NE(openSchedule(), nullptr);
+    EXPECT_EQ(checked(), c.checked) << "as the manager reports it afterwards";
+    closeMenus();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, WallpaperChoiceTest,
+    testing::Values(ChoiceCase{"EveryHour",
+                               {},
+                               Qt::Key_H,
+                               {"DisableUnitFiles " + Service + " false",
+                                "EnableUnitFiles " + Timer + " false false", "Reload",
+                                "StartUnit " + Timer + " replace"},
+                               dropIn("hourly"),
+                               "Every Hour",
+                               {Timer}},
+                    ChoiceCase{"EveryDayAfterLogin",
+                               {Service},
+                               Qt::Key_D,
+                               {"DisableUnitFiles " + Service + " false",
+                                "EnableUnitFiles " + Timer + " false false", "Reload",
+                                "StartUnit " + Timer + " replace"},
+                               dropIn("daily"),
+                               "Every Day",
+                               {Timer}},
+                    ChoiceCase{"AtEachLoginAfterTheTimer",
+                               {Timer},
+                               Qt::Key_L,
+                               {"DisableUnitFiles " + Timer + " false",
+                                "EnableUnitFiles " + Service + " false false", "Reload",
+                                "StopUnit " + Timer + " replace"},
+                               std::nullopt,
+                               "At Each Login",
+                               {Service}},
+                    ChoiceCase{"Off",
+                               {Timer, Service},
+                               Qt::Key_O,
+                               {"DisableUnitFiles " + Timer + "," + Service + " false", "Reload",
+                                "StopUnit " + Timer + " replace"},
+                               std::nullopt,
+                               "Off",
+                               {}}),
+    [](const testing::TestParamInfo<ChoiceCase>& info) { return info.param.name; });
+
+TEST_F(WallpaperScheduleTest, EveryDayAfterEveryHourRewritesTheDropIn) {
+    StandInManager manager;
+    ASSERT_TRUE(manager.listen());
+    choose(Qt::Key_H);
+    EXPECT_EQ(readAll(dropInFile()), dropIn("hourly"));
+    choose(Qt::Key_D);
+    EXPECT_EQ(readAll(dropInFile()), dropIn("daily"));
+    ASSERT_NE(openSchedule(), nullptr);
+    EXPECT_EQ(checked(), "Every Day");
+    closeMenus();
+}
+
+struct SilenceCase {
+    const char* name;
+    bool manager;  // whether anything holds the manager's name
+    Manner manner;
+    QString at;
+    Qt::Key key;
+    Choice choice;
+};
+
+void PrintTo(const SilenceCase& c, std::ostream* out) { *out << c.name; }
+
+class WallpaperSilenceTest : public WallpaperScheduleTest,
+                             public testing::WithParamInterface<SilenceCase> {};
+
+TEST_P(WallpaperSilenceTest, AManagerThatDoesNotAnswerGetsTheCommandInstead) {
+    const SilenceCase& c = GetParam();
+    std::optional<StandInManager> manager;
+    if (c.manager) {
+        manager.emplace(QStringList{}, c.manner, c.at);
+        ASSERT_TRUE(manager->listen());
+    }
+    schedule().setCallTimeout(ShortTimeoutMs);
+    choose(c.key);
+    const QString text = told();
+    EXPECT_TRUE(text.startsWith("No systemd user manager answers (")) << text.toStdString();
+    EXPECT_TRUE(
+        text.endsWith("This command does the same:\n\n" + WallpaperSchedule::command(c.choice)))
+        << text.toStdString();
+    if (c.choice == Choice::EveryDay) {
+        EXPECT_EQ(readAll(dropInFile()), dropIn("daily")) << "the schedule is written all the same";
+    }
+    if (manager) {
+        const qsizetype asked = manager->calls().size();
+        EXPECT_TRUE(manager->calls().last().startsWith(c.at) ||
+                    manager->calls().last().startsWith("GetUnitFileState"))
+            << "nothing asked after the step that was not answered";
+        manager->release();
+        QTest::qWait(0);
+        EXPECT_EQ(told(), text) << "a late answer changes nothing";
+        EXPECT_LE(manager->calls().size(), asked + 2) << "only the state is read again";
+    }
+    for (const QAction* action : schedule().menu()->actions()) {
+        EXPECT_TRUE(action->isEnabled()) << "another choice can be made";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Silences, WallpaperSilenceTest,
+    testing::Values(
+        SilenceCase{"NoManager", false, Manner::Answer, {}, Qt::Key_D, Choice::EveryDay},
+        SilenceCase{"NeverAnswersReload", true, Manner::Never, "Reload", Qt::Key_D,
+                    Choice::EveryDay},
+        SilenceCase{"AnswersEnableLate", true, Manner::Late, "EnableUnitFiles", Qt::Key_L,
+                    Choice::AtEachLogin},
+        SilenceCase{"GoneAtDisable", true, Manner::Gone, "DisableUnitFiles", Qt::Key_O,
+                    Choice::Off}),
+    [](const testing::TestParamInfo<SilenceCase>& info) { return info.param.name; });
+
+TEST_F(WallpaperScheduleTest, ARefusalIsToldWithTheManagersReasonAndNothingMoreIsAsked) {
+    StandInManager manager({}, Manner::Refuse, "EnableUnitFiles");
+    ASSERT_TRUE(manager.listen());
+    choose(Qt::Key_H);
+    EXPECT_EQ(told(), "The systemd user manager refused: Unit file " + Timer + " does not exist.");
+    EXPECT_FALSE(manager.calls().contains("Reload"));
+    EXPECT_FALSE(manager.calls().contains("StartUnit " + Timer + " replace"));
+}
+
+TEST_F(WallpaperScheduleTest, WhileAChoiceIsBeingMadeTheEntriesCannotBeChosen) {
+    StandInManager manager({}, Manner::Late, "Reload");
+    ASSERT_TRUE(manager.listen());
+    QMenu* menu = openSchedule();
+    ASSERT_NE(menu, nullptr);
+    QSignalSpy done(&schedule(), &WallpaperSchedule::done);
+    QTest::keyClick(menu, Qt::Key_H);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.calls().contains("Reload"); }, WaitMs));
+    for (const QAction* action : schedule().menu()->actions()) {
+        EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+    }
+    manager.release();
+    ASSERT_TRUE(!done.isEmpty() || done.wait(WaitMs));
+    EXPECT_EQ(told(), "");
+    EXPECT_EQ(manager.calls().last(), "StartUnit " + Timer + " replace");
+}
+
+}  // namespace
