@@ -43,10 +43,11 @@ struct Screen {
 constexpr Screen ScaledScreen{1280, 720, 1.5};
 constexpr int WaitMs = 20'000;
 
-// The text of the outcome's box, and whether it warns.
+// The text of the outcome's box, whether it warns, and its details.
 struct Told {
     QString text;
     bool warning = false;
+    QString details;
 };
 
 // The window on a screen of its own, the private session bus in place before the application
@@ -115,7 +116,7 @@ protected:
         for (const QMessageBox* box : form().findChildren<QMessageBox*>()) {
             if (box->isVisible()) {
                 EXPECT_FALSE(box->isModal()) << "the box would block the window";
-                return Told{box->text(), box->icon() == QMessageBox::Warning};
+                return Told{box->text(), box->icon() == QMessageBox::Warning, box->detailedText()};
             }
         }
         return std::nullopt;
@@ -227,38 +228,105 @@ TEST_P(WallpaperAnswerTest, EachAnswerIsToldAsItShouldBe) {
         const QString expected = c.told->text;
         EXPECT_EQ(shown->text, expected.contains("%1") ? expected.arg(file) : expected);
         EXPECT_EQ(shown->warning, c.told->warning);
+        EXPECT_EQ(shown->details, c.told->details);
     }
 }
 
 const QString NotSet = "The wallpaper was not set: %2. The picture is saved as %1.";
 const QString NoService =
-    "This desktop offers no wallpaper service (%2). The picture is saved "
-    "as %1, and the desktop's settings can make it the wallpaper.";
+    "This desktop offers no wallpaper service. The picture is saved as %1, and the desktop's "
+    "settings can make it the wallpaper.";
 
+// The box says what happened in the person's words; the bus's own words are in its details.
 INSTANTIATE_TEST_SUITE_P(
     Answers, WallpaperAnswerTest,
     testing::Values(
-        AnswerCase{"Set", true, Manner::ReplyThenRespond, 0, Told{"Wallpaper set.", false}},
+        AnswerCase{"Set", true, Manner::ReplyThenRespond, 0, Told{"Wallpaper set.", false, {}}},
         AnswerCase{"SetBeforeTheReply", true, Manner::RespondThenReply, 0,
-                   Told{"Wallpaper set.", false}},
+                   Told{"Wallpaper set.", false, {}}},
         AnswerCase{"Cancelled", true, Manner::ReplyThenRespond, 1, std::nullopt},
         AnswerCase{"CancelledBeforeTheReply", true, Manner::RespondThenReply, 1, std::nullopt},
         AnswerCase{
             "Failed", true, Manner::ReplyThenRespond, 2,
-            Told{NotSet.arg("%1", "the desktop ended the request without setting it"), true}},
-        AnswerCase{"Refused", true, Manner::RefuseTheCall, 0,
-                   Told{NotSet.arg("%1", StandInPortal::RefusalReason), true}},
+            Told{NotSet.arg("%1", "the desktop ended the request without setting it"), true, {}}},
+        AnswerCase{"RefusedByThePortal", true, Manner::RefuseTheCall, 0,
+                   Told{NotSet.arg("%1", "Wallpapers are locked on this desktop"), true,
+                        QString(StandInPortal::RefusalName) + ": " + StandInPortal::RefusalReason}},
+        AnswerCase{"DeniedByTheBus", true, Manner::DenyTheCall, 0,
+                   Told{NotSet.arg("%1", "the desktop did not allow it"), true,
+                        QString(StandInPortal::DenialName) + ": " + StandInPortal::DenialReason}},
         AnswerCase{"NoPortal", false, Manner::ReplyThenRespond, 0,
-                   Told{NoService.arg("%1",
-                                      "The name org.freedesktop.portal.Desktop was not "
-                                      "provided by any .service files"),
-                        true}},
+                   Told{NoService, true,
+                        "org.freedesktop.DBus.Error.ServiceUnknown: The name "
+                        "org.freedesktop.portal.Desktop was not provided by any .service files"}},
         AnswerCase{"NoWallpaperInterface", true, Manner::NameOnly, 0,
-                   Told{NoService.arg("%1",
-                                      "No such object path '/org/freedesktop/portal/"
-                                      "desktop'"),
-                        true}}),
+                   Told{NoService, true,
+                        "org.freedesktop.DBus.Error.UnknownObject: No such object path "
+                        "'/org/freedesktop/portal/desktop'"}}),
     [](const testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });
+
+// One request at a time: Set as Wallpaper again, while the first picture is still being written
+// or while the desktop shows its preview, hands the desktop the newer picture in place of the
+// first, whose preview is closed first. The first ends quietly.
+class WallpaperReplacedTest : public WallpaperTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(WallpaperReplacedTest, ANewerPictureReplacesThePendingOne) {
+    const bool duringThePreview = GetParam();
+    StandInPortal portal(0, Manner::ReplyAndHold);
+    ASSERT_TRUE(portal.listen());
+    paintColours();
+    chooseFromTheMenu();
+    auto* wallpaper = form().findChild<Wallpaper*>();
+    ASSERT_NE(wallpaper, nullptr);
+    QSignalSpy done(wallpaper, &Wallpaper::done);
+    if (duringThePreview) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !portal.calls().empty(); }, WaitMs));
+    }
+    click(form().SpeedButton4);
+    const SeedColors newer = swatchColors();
+    chooseFromTheMenu();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !portal.calls().empty() &&
+                   portal.calls().back().bytes == readAll(expectedFile(newer));
+        },
+        WaitMs))
+        << "the desktop never got the newer picture";
+    for (std::size_t i = 0; i + 1 < portal.calls().size(); ++i) {
+        EXPECT_TRUE(portal.calls()[i].closed) << "an older preview stays open";
+    }
+    for (const StandInPortal::Call& call : portal.calls()) {
+        EXPECT_EQ(call.openBefore, 0) << "a second preview over the first";
+    }
+    EXPECT_EQ(done.size(), 1) << "the first request ends";
+    EXPECT_FALSE(told().has_value()) << "the first request ends quietly";
+
+    portal.release();
+    ASSERT_TRUE(done.size() == 2 || done.wait(WaitMs));
+    ASSERT_TRUE(told().has_value());
+    EXPECT_EQ(told()->text, "Wallpaper set.");
+}
+
+INSTANTIATE_TEST_SUITE_P(Replaced, WallpaperReplacedTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "DuringThePreview" : "WhileItIsWritten";
+                         });
+
+// The window's closing closes the desktop's preview, which would otherwise outlive it.
+TEST_F(WallpaperTest, ClosingTheWindowClosesThePendingRequest) {
+    StandInPortal portal(0, Manner::ReplyAndHold);
+    ASSERT_TRUE(portal.listen());
+    chooseFromTheMenu();
+    auto* wallpaper = form().findChild<Wallpaper*>();
+    ASSERT_NE(wallpaper, nullptr);
+    QSignalSpy done(wallpaper, &Wallpaper::done);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !portal.calls().empty(); }, WaitMs));
+    form().close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return portal.calls().front().closed; }, WaitMs))
+        << "the desktop's preview stays open";
+    EXPECT_EQ(done.size(), 1);
+    EXPECT_FALSE(told().has_value());
+}
 
 // While the desktop shows its preview, the window goes on working.
 TEST_F(WallpaperTest, TheWindowStaysUsableWhileTheDesktopShowsItsPreview) {
