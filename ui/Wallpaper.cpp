@@ -3,10 +3,12 @@
 #include "formats/ImageWriter.h"
 #include "ui/ExportProgress.h"
 #include "ui/ExportSizes.h"
+#include "ui/WallpaperFolder.h"
 
 #include <QDBusConnection>
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QScreen>
@@ -79,8 +81,8 @@ void Wallpaper::begin(const tesvel::SeedColors& seeds) {
         notBegun(tr("There is no data folder to keep the wallpaper in."));
         return;
     }
-    if (!QDir().mkpath(into)) {
-        notBegun(tr("Cannot make the folder %1.").arg(QDir::toNativeSeparators(into)));
+    if (const QString reason = makeWallpaperFolder(into); !reason.isEmpty()) {
+        notBegun(tr("Cannot make the folder %1: %2.").arg(QDir::toNativeSeparators(into), reason));
         return;
     }
     // The size Export Image offers as "This screen".
@@ -109,6 +111,7 @@ void Wallpaper::written(ExportJob::Outcome outcome, const QString& failure) {
     }
     switch (outcome) {
         case ExportJob::Written: {
+            removeOlderWallpapers(folder(), QFileInfo(file_).fileName(), KeptPictures);
             portal_ = new WallpaperPortal(QDBusConnection::sessionBus(), this);
             connect(portal_, &WallpaperPortal::finished, this,
                     [this, portal = portal_, file = file_](WallpaperPortal::Outcome answer,

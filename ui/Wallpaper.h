@@ -32,6 +32,9 @@ public:
     // being written or awaiting the desktop's answer, which ends quietly.
     void start(const tesvel::SeedColors& seeds);
 
+    // How many of its pictures the folder keeps: the one just made and those before it.
+    static constexpr int KeptPictures = 5;
+
     // The folder the wallpapers go into: "wallpapers" in the program's data folder; empty where
     // there is no data folder.
     static QString folder();

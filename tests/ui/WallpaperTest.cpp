@@ -23,6 +23,7 @@
 #include <span>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -326,6 +327,73 @@ TEST_F(WallpaperTest, ClosingTheWindowClosesThePendingRequest) {
         << "the desktop's preview stays open";
     EXPECT_EQ(done.size(), 1);
     EXPECT_FALSE(told().has_value());
+}
+
+// The folder cannot be made where a file holds its parent's name: the system says why.
+TEST_F(WallpaperTest, AFolderThatCannotBeMadeIsToldWithTheSystemsReason) {
+    StandInPortal portal(0);
+    ASSERT_TRUE(portal.listen());
+    const QString parent = QFileInfo(folder()).path();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(parent).path()));
+    ASSERT_TRUE(writeAll(parent, "a file where the data folder would be"));
+    setWallpaper();
+    EXPECT_TRUE(portal.calls().empty());
+    ASSERT_TRUE(told().has_value());
+    EXPECT_EQ(told()->text, "Cannot make the folder " + folder() + ": Not a directory.");
+    EXPECT_TRUE(told()->warning);
+}
+
+// The desktop keeps its own copy, so the folder keeps only the last few pictures of ours: the one
+// just set and the four newest besides it. Anything else in it stays.
+TEST_F(WallpaperTest, TheFolderKeepsTheLastFewPicturesOfOursOnly) {
+    StandInPortal portal(0);
+    ASSERT_TRUE(portal.listen());
+    paintColours();
+    ASSERT_TRUE(QDir().mkpath(folder() + "/" + Wallpaper::fileName(QSize(9, 9), swatchColors())));
+    const QStringList others = {
+        "holiday.png",
+        "tesvel-notes.png",
+        "tesvel-100x100-ff0000.png",
+        "tesvel-100x100-ff0000-808080-00ff00-102030-123456-a0b0c0-0000ff-010101-ffffff.bmp",
+        "tesvel-100x100-FF0000-808080-00FF00-102030-123456-A0B0C0-0000FF-010101-FFFFFF.png",
+        Wallpaper::fileName(QSize(9, 9), swatchColors()),
+        Wallpaper::fileName(QSize(8, 8), swatchColors()),
+    };
+    const QString outside = homePath() + "/outside.png";
+    ASSERT_TRUE(writeAll(outside, "not in the folder"));
+    ASSERT_TRUE(QFile::link(outside, folder() + "/" + others.back()));
+    const auto setTime = [](const QString& path, time_t seconds) {
+        const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        return utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times,
+                         AT_SYMLINK_NOFOLLOW) == 0;
+    };
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(writeAll(folder() + "/" + others[i], "not ours"));
+        ASSERT_TRUE(setTime(folder() + "/" + others[i], 1'000));
+    }
+    // Ours are dated ahead, as copies from a machine whose clock was wrong are: the picture just
+    // made is kept all the same.
+    const time_t ahead = time(nullptr) + 10 * 365 * 24 * 3600;
+    QStringList ours;
+    for (int i = 0; i < 8; ++i) {
+        ours.append(Wallpaper::fileName(QSize(100 + i, 100), swatchColors()));
+        ASSERT_TRUE(writeAll(folder() + "/" + ours.back(), "an older picture"));
+        ASSERT_TRUE(setTime(folder() + "/" + ours.back(), ahead + 10 * ((i + 3) % 8)));
+    }
+    // An older copy of the picture about to be made.
+    const QString made = QFileInfo(expectedFile(swatchColors())).fileName();
+    ASSERT_TRUE(writeAll(folder() + "/" + made, "an older copy"));
+    ASSERT_TRUE(setTime(folder() + "/" + made, 1'500));
+    setWallpaper();
+    ASSERT_EQ(portal.calls().size(), 1U);
+
+    // By time, ours run from 5 (oldest) round to 4 (newest): 4, 3, 2 and 1 are the newest four.
+    QStringList expected = others + QStringList{made, ours[4], ours[3], ours[2], ours[1]};
+    expected.sort();
+    QStringList kept = filesIn(folder());
+    kept.sort();
+    EXPECT_EQ(kept.join('\n').toStdString(), expected.join('\n').toStdString());
+    EXPECT_EQ(readAll(outside), "not in the folder");
 }
 
 // While the desktop shows its preview, the window goes on working.
