@@ -3,9 +3,9 @@
 #include "generation/Quote.h"
 #include "ui/ExportJob.h"
 #include "ui/ExportSizes.h"
-#include "ui/KeptWallpapers.h"
 #include "ui/PlatformStart.h"
 #include "ui/Wallpaper.h"
+#include "ui/WallpaperFolder.h"
 #include "ui/WallpaperOptions.h"
 #include "ui/WallpaperPortal.h"
 
@@ -13,6 +13,7 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -74,11 +75,12 @@ tesvel::SeedColors coloursOf(const WallpaperOptions& options) {
 // Writes the wallpaper, then asks the desktop; the code to exit with once all has ended.
 int makeAndHandOver(QCoreApplication& application, QSize size, const tesvel::SeedColors& colours) {
     const QString folder = Wallpaper::folder();
-    if (folder.isEmpty() || !QDir().mkpath(folder)) {
-        return failure(folder.isEmpty()
-                           ? QStringLiteral("there is no data folder to keep the "
-                                            "wallpaper in")
-                           : QStringLiteral("cannot make the folder %1").arg(quoted(folder)));
+    if (folder.isEmpty()) {
+        return failure(QStringLiteral("there is no data folder to keep the wallpaper in"));
+    }
+    if (const QString problem = makeWallpaperFolder(folder); !problem.isEmpty()) {
+        return failure(
+            QStringLiteral("cannot make the folder %1: %2").arg(quoted(folder), problem));
     }
     const QString file = QDir(folder).filePath(Wallpaper::fileName(size, colours));
     ExportJob job;
@@ -89,16 +91,15 @@ int makeAndHandOver(QCoreApplication& application, QSize size, const tesvel::See
                 QCoreApplication::exit(failure(problem));
                 return;
             }
-            keepRecentWallpapers(file);
+            removeOlderWallpapers(folder, QFileInfo(file).fileName(), Wallpaper::KeptPictures);
             auto* portal = new WallpaperPortal(QDBusConnection::sessionBus(), &application);
-            portal->setShowPreview(false);
             QObject::connect(
                 portal, &WallpaperPortal::finished, &application,
                 [&file](WallpaperPortal::Outcome answer, const QString& reason) {
                     QCoreApplication::exit(
                         answer == WallpaperPortal::Set ? 0 : failure(notSet(file, answer, reason)));
                 });
-            portal->setWallpaper(file, {});
+            portal->setWallpaper(file, {}, WallpaperPortal::Preview::None);
         },
         Qt::QueuedConnection);
     job.start({file, size.width(), size.height(), colours, false, tesvel::formats::Format::Png});

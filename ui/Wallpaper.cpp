@@ -3,10 +3,12 @@
 #include "formats/ImageWriter.h"
 #include "ui/ExportProgress.h"
 #include "ui/ExportSizes.h"
-#include "ui/KeptWallpapers.h"
+#include "ui/WallpaperFolder.h"
 
 #include <QDBusConnection>
 #include <QDir>
+#include <QEvent>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QScreen>
@@ -30,6 +32,7 @@ Wallpaper::Wallpaper(QWidget* window)
         },
         Qt::QueuedConnection);
     connect(job_, &ExportJob::finished, this, &Wallpaper::written, Qt::QueuedConnection);
+    window_->installEventFilter(this);
 }
 
 QString Wallpaper::folder() {
@@ -48,14 +51,38 @@ QString Wallpaper::fileName(QSize size, const tesvel::SeedColors& seeds) {
 
 void Wallpaper::start(const tesvel::SeedColors& seeds) {
     if (progress_ != nullptr) {
+        next_ = seeds;
+        job_->cancel();
         return;
     }
+    if (portal_ != nullptr) {
+        portal_->cancel();
+    }
+    begin(seeds);
+}
+
+// A request outlives no window: the desktop's preview would stay open with nobody to tell.
+bool Wallpaper::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_ && event->type() == QEvent::Close) {
+        if (progress_ != nullptr) {
+            next_.reset();
+            job_->cancel();
+        }
+        if (portal_ != nullptr) {
+            portal_->cancel();
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void Wallpaper::begin(const tesvel::SeedColors& seeds) {
     const QString into = folder();
-    if (into.isEmpty() || !QDir().mkpath(into)) {
-        tell(true, into.isEmpty()
-                       ? tr("There is no data folder to keep the wallpaper in.")
-                       : tr("Cannot make the folder %1.").arg(QDir::toNativeSeparators(into)));
-        emit done();
+    if (into.isEmpty()) {
+        notBegun(tr("There is no data folder to keep the wallpaper in."));
+        return;
+    }
+    if (const QString reason = makeWallpaperFolder(into); !reason.isEmpty()) {
+        notBegun(tr("Cannot make the folder %1: %2.").arg(QDir::toNativeSeparators(into), reason));
         return;
     }
     // The size Export Image offers as "This screen".
@@ -65,21 +92,37 @@ void Wallpaper::start(const tesvel::SeedColors& seeds) {
     job_->start({file_, size.width(), size.height(), seeds, false, tesvel::formats::Format::Png});
 }
 
+// Told at once, and ended as the others end: after start() has returned.
+void Wallpaper::notBegun(const QString& problem) {
+    tell(true, problem);
+    QMetaObject::invokeMethod(this, &Wallpaper::done, Qt::QueuedConnection);
+}
+
 void Wallpaper::written(ExportJob::Outcome outcome, const QString& failure) {
     progress_->hide();
     progress_->deleteLater();
     progress_ = nullptr;
+    if (next_) {
+        const tesvel::SeedColors newer = *next_;
+        next_.reset();
+        emit done();
+        begin(newer);
+        return;
+    }
     switch (outcome) {
         case ExportJob::Written: {
-            keepRecentWallpapers(file_);
-            auto* portal = new WallpaperPortal(QDBusConnection::sessionBus(), this);
-            connect(portal, &WallpaperPortal::finished, this,
-                    [this, portal, file = file_](WallpaperPortal::Outcome answer,
-                                                 const QString& reason) {
+            removeOlderWallpapers(folder(), QFileInfo(file_).fileName(), KeptPictures);
+            portal_ = new WallpaperPortal(QDBusConnection::sessionBus(), this);
+            connect(portal_, &WallpaperPortal::finished, this,
+                    [this, portal = portal_, file = file_](WallpaperPortal::Outcome answer,
+                                                           const QString& reason,
+                                                           const QString& details) {
                         portal->deleteLater();
-                        answered(file, answer, reason);
+                        portal_ = nullptr;
+                        answered(file, answer, reason, details);
                     });
-            portal->setWallpaper(file_, WallpaperPortal::windowIdentifier(window_));
+            portal_->setWallpaper(file_, WallpaperPortal::windowIdentifier(window_),
+                                  WallpaperPortal::Preview::Shown);
             return;
         }
         case ExportJob::Failed:
@@ -92,7 +135,7 @@ void Wallpaper::written(ExportJob::Outcome outcome, const QString& failure) {
 }
 
 void Wallpaper::answered(const QString& file, WallpaperPortal::Outcome outcome,
-                         const QString& reason) {
+                         const QString& reason, const QString& details) {
     switch (outcome) {
         case WallpaperPortal::Set:
             tell(false, tr("Wallpaper set."));
@@ -100,25 +143,31 @@ void Wallpaper::answered(const QString& file, WallpaperPortal::Outcome outcome,
         case WallpaperPortal::Cancelled:
             break;
         case WallpaperPortal::Failed:
-            tell(true, tr("The wallpaper was not set: %1. The picture is saved as %2.")
-                           .arg(reason, QDir::toNativeSeparators(file)));
+            tell(true,
+                 tr("The wallpaper was not set: %1. The picture is saved as %2.")
+                     .arg(reason, QDir::toNativeSeparators(file)),
+                 details);
             break;
         case WallpaperPortal::Unavailable:
-            tell(true, tr("This desktop offers no wallpaper service (%1). The picture is saved as "
-                          "%2, and the desktop's settings can make it the wallpaper.")
-                           .arg(reason, QDir::toNativeSeparators(file)));
+            tell(true,
+                 tr("This desktop offers no wallpaper service. The picture is saved as %1, and "
+                    "the desktop's settings can make it the wallpaper.")
+                     .arg(QDir::toNativeSeparators(file)),
+                 details);
             break;
     }
     emit done();
 }
 
 // The box stays open beside the window, which it does not block; a newer outcome replaces it.
-void Wallpaper::tell(bool problem, const QString& text) {
+// The bus's own words, where there are any, go in its details for whoever asks for them.
+void Wallpaper::tell(bool problem, const QString& text, const QString& details) {
     if (message_ != nullptr) {
         message_->close();
     }
     message_ = new QMessageBox(problem ? QMessageBox::Warning : QMessageBox::Information,
                                window_->windowTitle(), text, QMessageBox::Ok, window_);
+    message_->setDetailedText(details);
     message_->setAttribute(Qt::WA_DeleteOnClose);
     message_->setModal(false);
     message_->show();

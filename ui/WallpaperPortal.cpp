@@ -5,6 +5,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QDBusUnixFileDescriptor>
 #include <QDir>
 #include <QFile>
@@ -27,35 +28,24 @@ const QString RequestInterface = QStringLiteral("org.freedesktop.portal.Request"
 const QString ResponseSignal = QStringLiteral("Response");
 const QString ResponseSignature = QStringLiteral("ua{sv}");
 
-// The errors that say no wallpaper portal is there to answer, as against one that said no.
-bool meansNoPortal(QDBusError::ErrorType type) {
-    switch (type) {
-        case QDBusError::ServiceUnknown:
-        case QDBusError::UnknownObject:
-        case QDBusError::UnknownInterface:
-        case QDBusError::UnknownMethod:
-        case QDBusError::NoReply:
-        case QDBusError::Timeout:
-        case QDBusError::TimedOut:
-        case QDBusError::NoServer:
-        case QDBusError::Disconnected:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // The path the portal gives the request: the caller's unique name without its colon and with
 // underscores for dots, then the caller's token. Known before the call, so the answer can be
-// awaited before the call is made: the portal may answer before its reply is read.
+// awaited before the call is made: the portal may answer before its reply is read, or after the
+// call has timed out.
 QString requestPathFor(QString uniqueName, const QString& token) {
     uniqueName.remove(u':').replace(u'.', u'_');
     return PortalPath + QStringLiteral("/request/") + uniqueName + u'/' + token;
 }
 
-// A bus's message as a phrase to follow a colon: its own full stop dropped.
-QString phrase(const QDBusError& error) {
-    QString text = error.message().isEmpty() ? error.name() : error.message();
+// The bus's own words, for a box's details.
+QString busText(const QDBusError& error) {
+    return error.message().isEmpty() ? error.name()
+                                     : error.name() + QStringLiteral(": ") + error.message();
+}
+
+// The portal's own message as a phrase to follow a colon: its full stop dropped.
+QString phrase(const QString& message) {
+    QString text = message.trimmed();
     if (text.endsWith(u'.')) {
         text.chop(1);
     }
@@ -67,6 +57,12 @@ QString phrase(const QDBusError& error) {
 WallpaperPortal::WallpaperPortal(const QDBusConnection& bus, QObject* parent)
     : QObject(parent), bus_(bus) {}
 
+WallpaperPortal::~WallpaperPortal() {
+    if (!finished_) {
+        closeRequest();
+    }
+}
+
 QString WallpaperPortal::windowIdentifier(const QWidget* window) {
     if (window == nullptr || QGuiApplication::platformName() != QLatin1String("xcb")) {
         return {};
@@ -74,10 +70,11 @@ QString WallpaperPortal::windowIdentifier(const QWidget* window) {
     return QStringLiteral("x11:") + QString::number(window->window()->winId(), 16);
 }
 
-void WallpaperPortal::setWallpaper(const QString& fileName, const QString& parentWindow) {
+void WallpaperPortal::setWallpaper(const QString& fileName, const QString& parentWindow,
+                                   Preview preview) {
     if (!bus_.isConnected()) {
-        finishLater(Unavailable,
-                    bus_.lastError().isValid() ? phrase(bus_.lastError()) : tr("no session bus"));
+        finishLater(Unavailable, tr("there is no session bus to reach the desktop"),
+                    bus_.lastError().isValid() ? busText(bus_.lastError()) : QString());
         return;
     }
     // Not blocking: a FIFO in the file's place would wait for a writer on the GUI thread.
@@ -100,19 +97,35 @@ void WallpaperPortal::setWallpaper(const QString& fileName, const QString& paren
         fcntl(file.fileDescriptor(), F_SETFL, flags & ~O_NONBLOCK);
     }
 
+    // Watched before the call, so that a portal which goes away at any point after it is seen to.
+    owner_ = new QDBusServiceWatcher(PortalService, bus_, QDBusServiceWatcher::WatchForOwnerChange,
+                                     this);
+    connect(owner_, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString& oldOwner, const QString&) {
+                ownerChanged(oldOwner);
+            });
     const QString token = QStringLiteral("tesvel%1").arg(QRandomGenerator::global()->generate());
     if (!listenOn(requestPathFor(bus_.baseService(), token))) {
-        finishLater(Failed, phrase(bus_.lastError()));
+        finishLater(Failed, tr("the desktop's answer cannot be awaited"),
+                    busText(bus_.lastError()));
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(PortalService, PortalPath,
                                                        WallpaperInterface, "SetWallpaperFile");
     call << parentWindow << QVariant::fromValue(file)
          << QVariantMap{{QStringLiteral("handle_token"), token},
-                        {QStringLiteral("show-preview"), showPreview_},
+                        {QStringLiteral("show-preview"), preview == Preview::Shown},
                         {QStringLiteral("set-on"), QStringLiteral("background")}};
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, callTimeoutMs_), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, &WallpaperPortal::gotReply);
+}
+
+void WallpaperPortal::cancel() {
+    if (requestPath_.isEmpty() || finished_) {
+        return;
+    }
+    closeRequest();
+    finish(Cancelled, {});
 }
 
 bool WallpaperPortal::listenOn(const QString& requestPath) {
@@ -127,6 +140,22 @@ void WallpaperPortal::stopListening() {
                         ResponseSignature, this, SLOT(gotResponse(uint, QVariantMap)));
         requestPath_.clear();
     }
+    // Not deleted at once: this may run inside the watcher's own signal.
+    if (owner_ != nullptr) {
+        owner_->disconnect(this);
+        owner_->deleteLater();
+        owner_ = nullptr;
+    }
+}
+
+// The portal closes its preview with the request; no answer is awaited, as none would be read.
+void WallpaperPortal::closeRequest() {
+    if (requestPath_.isEmpty()) {
+        return;
+    }
+    bus_.send(
+        QDBusMessage::createMethodCall(PortalService, requestPath_, RequestInterface, "Close"));
+    stopListening();
 }
 
 void WallpaperPortal::gotReply(QDBusPendingCallWatcher* watcher) {
@@ -136,8 +165,7 @@ void WallpaperPortal::gotReply(QDBusPendingCallWatcher* watcher) {
         return;
     }
     if (reply.isError()) {
-        const QDBusError error = reply.error();
-        finish(meansNoPortal(error.type()) ? Unavailable : Failed, phrase(error));
+        failedWith(reply.error());
         return;
     }
     // A portal older than handle_token chooses a path of its own.
@@ -145,8 +173,54 @@ void WallpaperPortal::gotReply(QDBusPendingCallWatcher* watcher) {
     if (path != requestPath_) {
         stopListening();
         if (!listenOn(path)) {
-            finish(Failed, phrase(bus_.lastError()));
+            finish(Failed, tr("the desktop's answer cannot be awaited"), busText(bus_.lastError()));
         }
+    }
+}
+
+// Only the errors that say nothing there answers for wallpapers mean there is no service; a
+// reply that did not come in time means the desktop is still busy, and its answer is awaited.
+void WallpaperPortal::failedWith(const QDBusError& error) {
+    switch (error.type()) {
+        case QDBusError::ServiceUnknown:
+        case QDBusError::NoServer:
+            finish(Unavailable, tr("the desktop's portal is not running"), busText(error));
+            return;
+        case QDBusError::UnknownObject:
+        case QDBusError::UnknownInterface:
+        case QDBusError::UnknownMethod:
+            finish(Unavailable, tr("the desktop's portal cannot set wallpapers"), busText(error));
+            return;
+        case QDBusError::NoReply:
+        case QDBusError::Timeout:
+        case QDBusError::TimedOut:
+            return;
+        case QDBusError::Disconnected:
+            finish(Failed, tr("the connection to the desktop was lost"), busText(error));
+            return;
+        case QDBusError::AccessDenied:
+            finish(Failed, tr("the desktop did not allow it"), busText(error));
+            return;
+        default:
+            break;
+    }
+    // The portal's own errors are written for people; the bus's are not.
+    if (error.name().startsWith(QLatin1String("org.freedesktop.portal.Error.")) &&
+        !phrase(error.message()).isEmpty()) {
+        finish(Failed, phrase(error.message()), busText(error));
+    } else if (error.name().startsWith(QLatin1String("org.freedesktop.DBus.Error.Spawn."))) {
+        finish(Failed, tr("the desktop's wallpaper service could not be started"), busText(error));
+    } else {
+        finish(Failed, tr("the desktop could not take the request"), busText(error));
+    }
+}
+
+// The name's first owner is the portal started for this request; losing an owner loses the
+// request with it, and its answer would never come.
+void WallpaperPortal::ownerChanged(const QString& oldOwner) {
+    if (!oldOwner.isEmpty()) {
+        finish(Failed, tr("the desktop's wallpaper service stopped before answering"),
+               tr("%1 lost its owner %2.").arg(PortalService, oldOwner));
     }
 }
 
@@ -164,16 +238,17 @@ void WallpaperPortal::gotResponse(uint response, const QVariantMap&) {
     }
 }
 
-void WallpaperPortal::finish(Outcome outcome, const QString& reason) {
+void WallpaperPortal::finish(Outcome outcome, const QString& reason, const QString& details) {
     if (finished_) {
         return;
     }
     finished_ = true;
     stopListening();
-    emit finished(outcome, reason);
+    emit finished(outcome, reason, details);
 }
 
-void WallpaperPortal::finishLater(Outcome outcome, const QString& reason) {
+void WallpaperPortal::finishLater(Outcome outcome, const QString& reason, const QString& details) {
     QMetaObject::invokeMethod(
-        this, [this, outcome, reason] { finish(outcome, reason); }, Qt::QueuedConnection);
+        this, [this, outcome, reason, details] { finish(outcome, reason, details); },
+        Qt::QueuedConnection);
 }

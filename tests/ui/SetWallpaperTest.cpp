@@ -7,7 +7,6 @@
 #include "tests/support/PngReader.h"
 #include "tests/ui/PrivateBus.h"
 #include "tests/ui/StandInPortal.h"
-#include "ui/KeptWallpapers.h"
 #include "ui/Wallpaper.h"
 #include "ui/WallpaperOptions.h"
 
@@ -156,8 +155,8 @@ TEST_F(SetWallpaperTest, OnlyTheNewestFewAreKeptAndOtherFilesStay) {
     ASSERT_TRUE(portal.listen());
     ASSERT_TRUE(QDir().mkpath(folder()));
     QStringList older;
-    for (std::size_t i = 0; i < KeptWallpapers; ++i) {
-        older.append(QStringLiteral("tesvel-%1.png").arg(i));
+    for (int i = 0; i < Wallpaper::KeptPictures; ++i) {
+        older.append(Wallpaper::fileName(QSize(10 + i, 10), given()));
         const QString path = QDir(folder()).filePath(older.back());
         ASSERT_TRUE(writeAll(path, "an older wallpaper"));
         const timespec times[2] = {{1'000'000 + static_cast<time_t>(i), 0},
@@ -197,7 +196,8 @@ TEST_P(SetWallpaperAnswerTest, AnAnswerOtherThanSetIsOneLineThatNamesTheFileAndG
     const QString file = QDir(folder()).filePath(Wallpaper::fileName(QSize(16, 8), given()));
     EXPECT_EQ(result.code, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(QString::fromLocal8Bit(result.err), "tesvel: '" + file + "' " + c.line + "\n");
+    EXPECT_EQ(QString::fromLocal8Bit(result.err).toStdString(),
+              ("tesvel: '" + file + "' " + c.line + "\n").toStdString());
     EXPECT_TRUE(QFile::exists(file)) << "the file is kept whatever the desktop answers";
 }
 
@@ -210,11 +210,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "is not the wallpaper: the desktop refused or failed: the desktop ended the "
                    "request without setting it"},
         AnswerCase{"Refused", true, Manner::RefuseTheCall, 0,
-                   QStringLiteral("is not the wallpaper: the desktop refused or failed: ") +
-                       StandInPortal::RefusalReason},
+                   "is not the wallpaper: the desktop refused or failed: Wallpapers are locked on "
+                   "this desktop"},
         AnswerCase{"NoPortal", false, Manner::ReplyThenRespond, 0,
-                   "is not the wallpaper: no wallpaper portal answers (The name "
-                   "org.freedesktop.portal.Desktop was not provided by any .service files)"}),
+                   "is not the wallpaper: no wallpaper portal answers (the desktop's portal is not "
+                   "running)"}),
     [](const testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });
 
 // The same words are refused with the same line by tesvel-render, whose reader it shares.

@@ -4,6 +4,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -35,8 +37,13 @@ StandInPortal::StandInPortal(uint response, Manner manner)
       manner_(manner) {}
 
 StandInPortal::~StandInPortal() {
-    bus_.unregisterService(PortalService);
-    bus_.unregisterObject(PortalPath);
+    if (bus_.isConnected()) {
+        for (const Call& call : calls_) {
+            bus_.unregisterObject(call.requestPath);
+        }
+        bus_.unregisterService(PortalService);
+        bus_.unregisterObject(PortalPath);
+    }
     QDBusConnection::disconnectFromBus(connectionName_);
 }
 
@@ -59,16 +66,32 @@ QDBusObjectPath StandInPortal::SetWallpaperFile(const QString& parent_window,
     const QString path = PortalPath + "/request/" + sender + "/" +
                          options.value("handle_token", "no_token").toString();
     const int flags = fcntl(fd.fileDescriptor(), F_GETFL);
+    const auto open = std::count_if(calls_.begin(), calls_.end(),
+                                    [](const Call& c) { return c.answers == 0 && !c.closed; });
+    const std::size_t index = calls_.size();
     calls_.push_back({parent_window, options, flags < 0 ? -1 : flags & O_ACCMODE,
-                      readWhole(fd.fileDescriptor()), path});
+                      readWhole(fd.fileDescriptor()), path, static_cast<int>(open)});
+    // The request is on the bus before the reply names it, as the portal's are.
+    bus_.registerObject(path, new StandInRequest([this, index] { closed(index); }, this),
+                        QDBusConnection::ExportAllSlots);
     switch (manner_) {
         case Manner::ReplyThenRespond:
-            QTimer::singleShot(0, this, [this, path] { respond(path); });
+            QTimer::singleShot(0, this, [this, index] { respond(index, response_); });
             break;
         case Manner::RespondThenReply:
             setDelayedReply(true);
-            respond(path);
+            respond(index, response_);
             bus_.send(message().createReply(QVariant::fromValue(QDBusObjectPath(path))));
+            break;
+        case Manner::RespondTwice:
+            QTimer::singleShot(0, this, [this, index] {
+                respond(index, response_);
+                respond(index, response_ == 0 ? 1 : 0);
+            });
+            break;
+        case Manner::Late:
+            setDelayedReply(true);
+            heldReply_ = message().createReply(QVariant::fromValue(QDBusObjectPath(path)));
             break;
         case Manner::ReplyAndHold:
         case Manner::NameOnly:
@@ -76,26 +99,52 @@ QDBusObjectPath StandInPortal::SetWallpaperFile(const QString& parent_window,
         case Manner::RefuseTheCall:
             sendErrorReply(RefusalName, RefusalReason);
             break;
+        case Manner::DenyTheCall:
+            sendErrorReply(DenialName, DenialReason);
+            break;
         case Manner::Ignore:
             setDelayedReply(true);
             break;
         case Manner::RespondOnly:
             setDelayedReply(true);
-            respond(path);
+            respond(index, response_);
             break;
     }
     return QDBusObjectPath(path);
 }
 
 void StandInPortal::release() {
+    if (heldReply_) {
+        bus_.send(*heldReply_);
+        heldReply_.reset();
+    }
     if (!calls_.empty()) {
-        respond(calls_.back().requestPath);
+        respond(calls_.size() - 1, response_);
     }
 }
 
-void StandInPortal::respond(const QString& requestPath) {
+void StandInPortal::leave(Leaving how) {
+    switch (how) {
+        case Leaving::Crash:
+            QDBusConnection::disconnectFromBus(connectionName_);
+            bus_ = QDBusConnection(connectionName_);
+            break;
+        case Leaving::ReleaseName:
+            bus_.unregisterService(PortalService);
+            break;
+    }
+}
+
+void StandInPortal::respond(std::size_t call, uint response) {
     QDBusMessage signal = QDBusMessage::createSignal(
-        requestPath, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
-    signal << response_ << QVariantMap();
+        calls_[call].requestPath, QStringLiteral("org.freedesktop.portal.Request"),
+        QStringLiteral("Response"));
+    signal << response << QVariantMap();
     bus_.send(signal);
+    ++calls_[call].answers;
+}
+
+void StandInPortal::closed(std::size_t call) {
+    calls_[call].closed = true;
+    bus_.unregisterObject(calls_[call].requestPath);
 }

@@ -6,7 +6,6 @@
 #include "tests/ui/PrivateBus.h"
 #include "tests/ui/StandInPortal.h"
 #include "ui/ExportSizes.h"
-#include "ui/KeptWallpapers.h"
 #include "ui/Wallpaper.h"
 
 #include <QApplication>
@@ -46,10 +45,11 @@ struct Screen {
 constexpr Screen ScaledScreen{1280, 720, 1.5};
 constexpr int WaitMs = 20'000;
 
-// The text of the outcome's box, and whether it warns.
+// The text of the outcome's box, whether it warns, and its details.
 struct Told {
     QString text;
     bool warning = false;
+    QString details;
 };
 
 // The window on a screen of its own, the private session bus in place before the application
@@ -118,7 +118,7 @@ protected:
         for (const QMessageBox* box : form().findChildren<QMessageBox*>()) {
             if (box->isVisible()) {
                 EXPECT_FALSE(box->isModal()) << "the box would block the window";
-                return Told{box->text(), box->icon() == QMessageBox::Warning};
+                return Told{box->text(), box->icon() == QMessageBox::Warning, box->detailedText()};
             }
         }
         return std::nullopt;
@@ -232,38 +232,172 @@ TEST_P(WallpaperAnswerTest, EachAnswerIsToldAsItShouldBe) {
         const QString expected = c.told->text;
         EXPECT_EQ(shown->text, expected.contains("%1") ? expected.arg(file) : expected);
         EXPECT_EQ(shown->warning, c.told->warning);
+        EXPECT_EQ(shown->details, c.told->details);
     }
 }
 
 const QString NotSet = "The wallpaper was not set: %2. The picture is saved as %1.";
 const QString NoService =
-    "This desktop offers no wallpaper service (%2). The picture is saved "
-    "as %1, and the desktop's settings can make it the wallpaper.";
+    "This desktop offers no wallpaper service. The picture is saved as %1, and the desktop's "
+    "settings can make it the wallpaper.";
 
+// The box says what happened in the person's words; the bus's own words are in its details.
 INSTANTIATE_TEST_SUITE_P(
     Answers, WallpaperAnswerTest,
     testing::Values(
-        AnswerCase{"Set", true, Manner::ReplyThenRespond, 0, Told{"Wallpaper set.", false}},
+        AnswerCase{"Set", true, Manner::ReplyThenRespond, 0, Told{"Wallpaper set.", false, {}}},
         AnswerCase{"SetBeforeTheReply", true, Manner::RespondThenReply, 0,
-                   Told{"Wallpaper set.", false}},
+                   Told{"Wallpaper set.", false, {}}},
         AnswerCase{"Cancelled", true, Manner::ReplyThenRespond, 1, std::nullopt},
         AnswerCase{"CancelledBeforeTheReply", true, Manner::RespondThenReply, 1, std::nullopt},
         AnswerCase{
             "Failed", true, Manner::ReplyThenRespond, 2,
-            Told{NotSet.arg("%1", "the desktop ended the request without setting it"), true}},
-        AnswerCase{"Refused", true, Manner::RefuseTheCall, 0,
-                   Told{NotSet.arg("%1", StandInPortal::RefusalReason), true}},
+            Told{NotSet.arg("%1", "the desktop ended the request without setting it"), true, {}}},
+        AnswerCase{"RefusedByThePortal", true, Manner::RefuseTheCall, 0,
+                   Told{NotSet.arg("%1", "Wallpapers are locked on this desktop"), true,
+                        QString(StandInPortal::RefusalName) + ": " + StandInPortal::RefusalReason}},
+        AnswerCase{"DeniedByTheBus", true, Manner::DenyTheCall, 0,
+                   Told{NotSet.arg("%1", "the desktop did not allow it"), true,
+                        QString(StandInPortal::DenialName) + ": " + StandInPortal::DenialReason}},
         AnswerCase{"NoPortal", false, Manner::ReplyThenRespond, 0,
-                   Told{NoService.arg("%1",
-                                      "The name org.freedesktop.portal.Desktop was not "
-                                      "provided by any .service files"),
-                        true}},
+                   Told{NoService, true,
+                        "org.freedesktop.DBus.Error.ServiceUnknown: The name "
+                        "org.freedesktop.portal.Desktop was not provided by any .service files"}},
         AnswerCase{"NoWallpaperInterface", true, Manner::NameOnly, 0,
-                   Told{NoService.arg("%1",
-                                      "No such object path '/org/freedesktop/portal/"
-                                      "desktop'"),
-                        true}}),
+                   Told{NoService, true,
+                        "org.freedesktop.DBus.Error.UnknownObject: No such object path "
+                        "'/org/freedesktop/portal/desktop'"}}),
     [](const testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });
+
+// One request at a time: Set as Wallpaper again, while the first picture is still being written
+// or while the desktop shows its preview, hands the desktop the newer picture in place of the
+// first, whose preview is closed first. The first ends quietly.
+class WallpaperReplacedTest : public WallpaperTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(WallpaperReplacedTest, ANewerPictureReplacesThePendingOne) {
+    const bool duringThePreview = GetParam();
+    StandInPortal portal(0, Manner::ReplyAndHold);
+    ASSERT_TRUE(portal.listen());
+    paintColours();
+    chooseFromTheMenu();
+    auto* wallpaper = form().findChild<Wallpaper*>();
+    ASSERT_NE(wallpaper, nullptr);
+    QSignalSpy done(wallpaper, &Wallpaper::done);
+    if (duringThePreview) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !portal.calls().empty(); }, WaitMs));
+    }
+    click(form().SpeedButton4);
+    const SeedColors newer = swatchColors();
+    chooseFromTheMenu();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !portal.calls().empty() &&
+                   portal.calls().back().bytes == readAll(expectedFile(newer));
+        },
+        WaitMs))
+        << "the desktop never got the newer picture";
+    for (std::size_t i = 0; i + 1 < portal.calls().size(); ++i) {
+        EXPECT_TRUE(portal.calls()[i].closed) << "an older preview stays open";
+    }
+    for (const StandInPortal::Call& call : portal.calls()) {
+        EXPECT_EQ(call.openBefore, 0) << "a second preview over the first";
+    }
+    EXPECT_EQ(done.size(), 1) << "the first request ends";
+    EXPECT_FALSE(told().has_value()) << "the first request ends quietly";
+
+    portal.release();
+    ASSERT_TRUE(done.size() == 2 || done.wait(WaitMs));
+    ASSERT_TRUE(told().has_value());
+    EXPECT_EQ(told()->text, "Wallpaper set.");
+}
+
+INSTANTIATE_TEST_SUITE_P(Replaced, WallpaperReplacedTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "DuringThePreview" : "WhileItIsWritten";
+                         });
+
+// The window's closing closes the desktop's preview, which would otherwise outlive it.
+TEST_F(WallpaperTest, ClosingTheWindowClosesThePendingRequest) {
+    StandInPortal portal(0, Manner::ReplyAndHold);
+    ASSERT_TRUE(portal.listen());
+    chooseFromTheMenu();
+    auto* wallpaper = form().findChild<Wallpaper*>();
+    ASSERT_NE(wallpaper, nullptr);
+    QSignalSpy done(wallpaper, &Wallpaper::done);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !portal.calls().empty(); }, WaitMs));
+    form().close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return portal.calls().front().closed; }, WaitMs))
+        << "the desktop's preview stays open";
+    EXPECT_EQ(done.size(), 1);
+    EXPECT_FALSE(told().has_value());
+}
+
+// The folder cannot be made where a file holds its parent's name: the system says why.
+TEST_F(WallpaperTest, AFolderThatCannotBeMadeIsToldWithTheSystemsReason) {
+    StandInPortal portal(0);
+    ASSERT_TRUE(portal.listen());
+    const QString parent = QFileInfo(folder()).path();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(parent).path()));
+    ASSERT_TRUE(writeAll(parent, "a file where the data folder would be"));
+    setWallpaper();
+    EXPECT_TRUE(portal.calls().empty());
+    ASSERT_TRUE(told().has_value());
+    EXPECT_EQ(told()->text, "Cannot make the folder " + folder() + ": Not a directory.");
+    EXPECT_TRUE(told()->warning);
+}
+
+// The desktop keeps its own copy, so the folder keeps only the last few pictures of ours: the one
+// just set and the four newest besides it. Anything else in it stays.
+TEST_F(WallpaperTest, TheFolderKeepsTheLastFewPicturesOfOursOnly) {
+    StandInPortal portal(0);
+    ASSERT_TRUE(portal.listen());
+    paintColours();
+    ASSERT_TRUE(QDir().mkpath(folder() + "/" + Wallpaper::fileName(QSize(9, 9), swatchColors())));
+    const QStringList others = {
+        "holiday.png",
+        "tesvel-notes.png",
+        "tesvel-100x100-ff0000.png",
+        "tesvel-100x100-ff0000-808080-00ff00-102030-123456-a0b0c0-0000ff-010101-ffffff.bmp",
+        "tesvel-100x100-FF0000-808080-00FF00-102030-123456-A0B0C0-0000FF-010101-FFFFFF.png",
+        Wallpaper::fileName(QSize(9, 9), swatchColors()),
+        Wallpaper::fileName(QSize(8, 8), swatchColors()),
+    };
+    const QString outside = homePath() + "/outside.png";
+    ASSERT_TRUE(writeAll(outside, "not in the folder"));
+    ASSERT_TRUE(QFile::link(outside, folder() + "/" + others.back()));
+    const auto setTime = [](const QString& path, time_t seconds) {
+        const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        return utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times,
+                         AT_SYMLINK_NOFOLLOW) == 0;
+    };
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(writeAll(folder() + "/" + others[i], "not ours"));
+        ASSERT_TRUE(setTime(folder() + "/" + others[i], 1'000));
+    }
+    // Ours are dated ahead, as copies from a machine whose clock was wrong are: the picture just
+    // made is kept all the same.
+    const time_t ahead = time(nullptr) + 10 * 365 * 24 * 3600;
+    QStringList ours;
+    for (int i = 0; i < 8; ++i) {
+        ours.append(Wallpaper::fileName(QSize(100 + i, 100), swatchColors()));
+        ASSERT_TRUE(writeAll(folder() + "/" + ours.back(), "an older picture"));
+        ASSERT_TRUE(setTime(folder() + "/" + ours.back(), ahead + 10 * ((i + 3) % 8)));
+    }
+    // An older copy of the picture about to be made.
+    const QString made = QFileInfo(expectedFile(swatchColors())).fileName();
+    ASSERT_TRUE(writeAll(folder() + "/" + made, "an older copy"));
+    ASSERT_TRUE(setTime(folder() + "/" + made, 1'500));
+    setWallpaper();
+    ASSERT_EQ(portal.calls().size(), 1U);
+
+    // By time, ours run from 5 (oldest) round to 4 (newest): 4, 3, 2 and 1 are the newest four.
+    QStringList expected = others + QStringList{made, ours[4], ours[3], ours[2], ours[1]};
+    expected.sort();
+    QStringList kept = filesIn(folder());
+    kept.sort();
+    EXPECT_EQ(kept.join('\n').toStdString(), expected.join('\n').toStdString());
+    EXPECT_EQ(readAll(outside), "not in the folder");
+}
 
 // While the desktop shows its preview, the window goes on working.
 TEST_F(WallpaperTest, TheWindowStaysUsableWhileTheDesktopShowsItsPreview) {
@@ -355,25 +489,6 @@ TEST_F(QtScaledWallpaperTest, TheDesktopGetsAPictureOfTheScreensOwnPixels) {
     EXPECT_EQ(std::to_string(received->width()) + "x" + std::to_string(received->height()),
               "2560x1440");
     EXPECT_TRUE(QFile::exists(expectedFile(swatchColors())));
-}
-
-TEST_F(WallpaperTest, TheFolderKeepsTheNewestFewAsTesvelSetWallpaperDoes) {
-    StandInPortal portal(0);
-    ASSERT_TRUE(portal.listen());
-    ASSERT_TRUE(QDir().mkpath(folder()));
-    for (std::size_t i = 0; i < KeptWallpapers; ++i) {
-        const QString path = folder() + QStringLiteral("/tesvel-%1.png").arg(i);
-        ASSERT_TRUE(writeAll(path, "an older wallpaper"));
-        const timespec times[2] = {{static_cast<time_t>(1'000'000 + i), 0},
-                                   {static_cast<time_t>(1'000'000 + i), 0}};
-        ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
-    }
-    paintColours();
-    setWallpaper();
-    EXPECT_FALSE(QFile::exists(folder() + "/tesvel-0.png")) << "the oldest goes";
-    EXPECT_TRUE(QFile::exists(folder() + "/tesvel-1.png"));
-    EXPECT_TRUE(QFile::exists(expectedFile(swatchColors())));
-    EXPECT_EQ(filesIn(folder()).size(), KeptWallpapers);
 }
 
 }  // namespace

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// The folder of the wallpapers this program made, which the desktop copies from: made where it
+// is missing, and kept to the last few pictures.
+
+// Makes the folder and those above it where they are missing; the system's reason where it
+// cannot, else empty.
+QString makeWallpaperFolder(const QString& path);
+
+// Whether a name is one Wallpaper::fileName gives.
+bool isWallpaperName(const QString& name);
+
+// Removes this user's wallpapers from the folder, newest first by modification, all but `newest`
+// (a name in it, kept whatever its time) and the `keep` - 1 after it. Names of other forms, links
+// and other users' files stay. What cannot be removed stays too: it is housekeeping.
+void removeOlderWallpapers(const QString& folder, const QString& newest, int keep);
