@@ -99,17 +99,10 @@ bool blackAppears(const RowStreamer& streamer, int threads, const std::stop_toke
                         bands);
         }
     };
-    const oneapi::tbb::blocked_range<int> all(0, bands, 1);
-    // One thread checks the bands in turn where it is: the window's preview then never makes
-    // its thread one of oneTBB's, which would keep oneTBB's workers, and their places under a
-    // process limit, for as long as the window runs.
-    if (threads == 1) {
-        check(all);
-    } else {
-        machine::onThreads(threads, [&] {
-            oneapi::tbb::parallel_for(all, check, oneapi::tbb::simple_partitioner());
-        });
-    }
+    machine::onThreads(threads, [&] {
+        oneapi::tbb::parallel_for(oneapi::tbb::blocked_range<int>(0, bands, 1), check,
+                                  oneapi::tbb::simple_partitioner());
+    });
     if (stopped.load(std::memory_order_relaxed)) {
         throw ImageSource::Stopped("stopped while checking the image for black");
     }

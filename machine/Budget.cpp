@@ -66,11 +66,10 @@ void ThreadBudget::giveBack(int threads) noexcept {
     --jobs_;
     workers_ -= threads - 1;
     if (jobs_ == 0 && controls_) {
-        // The scheduler is let go, not finalized: oneTBB ends its workers once no arena and no
-        // thread of the process uses it any more. finalize would wait for that without bound,
-        // and a worker still leaving an arena, or the window's thread using oneTBB meanwhile,
-        // held the caller there for good. Until they end, the workers hold their places, which
-        // the next job's probe counts as taken.
+        // oneTBB is let go, not finalized: it ends its workers once no arena and no thread of
+        // the process uses it. finalize waits for that without bound, and a worker caught for
+        // good on its way out of an arena (oneTBB 2021.8) held the caller there with it. Until
+        // the workers end they hold their places, which the next job's probe counts as taken.
         controls_.reset();
     }
     // Otherwise the cap stays: every arena is no larger than its job's threads.
