@@ -5,7 +5,6 @@
 #include <oneapi/tbb/global_control.h>
 
 #include <algorithm>
-#include <new>
 #include <utility>
 
 #include <malloc.h>
@@ -22,8 +21,6 @@ using oneapi::tbb::global_control;
 }  // namespace
 
 struct ThreadBudget::Controls {
-    // Held from the first job, so that the workers can be ended after the last.
-    oneapi::tbb::task_scheduler_handle scheduler{oneapi::tbb::attach{}};
     global_control stack{global_control::thread_stack_size, static_cast<std::size_t>(WorkerStack)};
     std::unique_ptr<global_control> parallelism;
 };
@@ -69,11 +66,11 @@ void ThreadBudget::giveBack(int threads) noexcept {
     --jobs_;
     workers_ -= threads - 1;
     if (jobs_ == 0 && controls_) {
-        // oneTBB's workers would otherwise keep their places in the process limit for good,
-        // where the window's own threads and the next job's probe need them.
-        oneapi::tbb::task_scheduler_handle scheduler = std::move(controls_->scheduler);
+        // oneTBB is let go, not finalized: it ends its workers once no arena and no thread of
+        // the process uses it. finalize waits for that without bound, and a worker caught for
+        // good on its way out of an arena (oneTBB 2021.8) held the caller there with it. Until
+        // the workers end they hold their places, which the next job's probe counts as taken.
         controls_.reset();
-        oneapi::tbb::finalize(scheduler, std::nothrow);
     }
     // Otherwise the cap stays: every arena is no larger than its job's threads.
 }

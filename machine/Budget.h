@@ -11,7 +11,7 @@ namespace tesvel::machine {
 // that can start are counted (startableThreads) only while no job's workers may still be
 // starting, and a job that comes while another runs on several threads gets its own thread
 // alone; a place is always left for such a job's own thread to start. Once the last job has
-// given its threads back, oneTBB's workers are ended, so that their places are free again.
+// given its threads back, oneTBB is let go, and ends its workers when no thread uses it.
 class ThreadBudget {
 public:
     // The process's one budget.
