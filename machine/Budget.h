@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace tesvel::machine {
 
@@ -27,6 +28,15 @@ public:
     // would otherwise reserve 64 MiB of its own.
     int lend(int wanted, bool limitedMemory);
     void giveBack(int threads) noexcept;
+
+    // Runs `start`, which starts a job's own thread, never while a probe holds the places it
+    // counts: a probe starts every thread that can start, and would leave this one none.
+    // Whatever `start` throws reaches the caller.
+    template <typename Start>
+    void startOwnThread(Start&& start) {
+        const std::lock_guard guard(lock_);
+        std::forward<Start>(start)();
+    }
 
 private:
     struct Controls;

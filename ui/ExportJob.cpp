@@ -4,6 +4,7 @@
 #include "formats/RecipeFile.h"
 #include "generation/ImageSource.h"
 #include "generation/Tile.h"
+#include "machine/Budget.h"
 #include "machine/Plan.h"
 #include "machine/Processors.h"
 
@@ -160,11 +161,13 @@ void ExportJob::start(const ExportRequest& request) {
         worker_.join();
     }
     try {
-        worker_ = std::jthread([this, request](std::stop_token stop) {
-            Throttle onPrepare([this](int permille) { emit preparing(permille); });
-            Throttle onRows([this](int permille) { emit writing(permille); });
-            const Result result = runExport(request, stop, onPrepare, onRows);
-            tell(result.outcome, result.failure);
+        tesvel::machine::ThreadBudget::process().startOwnThread([&] {
+            worker_ = std::jthread([this, request](std::stop_token stop) {
+                Throttle onPrepare([this](int permille) { emit preparing(permille); });
+                Throttle onRows([this](int permille) { emit writing(permille); });
+                const Result result = runExport(request, stop, onPrepare, onRows);
+                tell(result.outcome, result.failure);
+            });
         });
     } catch (const std::system_error& error) {
         // No thread of its own could start (a process limit): the export ends as it began.
