@@ -5,6 +5,7 @@
 #include <bit>
 #include <fstream>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -31,6 +32,18 @@ std::optional<std::uint64_t> limitOf(int resource) {
     }
     return limit.rlim_cur;
 }
+
+// Under a limit every thread shares the one heap arena from the process's start, in both
+// programs alike, as the plan counts: each thread's first allocation would otherwise reserve
+// 64 MiB of its own, and the window's libraries start threads of their own (Qt's pool, more of
+// them on a busy machine) before any plan is made, where the command line starts none.
+struct OneHeapArenaUnderLimit {
+    OneHeapArenaUnderLimit() {
+        if (limitOf(RLIMIT_AS) || limitOf(RLIMIT_DATA)) {
+            mallopt(M_ARENA_MAX, 1);
+        }
+    }
+} const oneHeapArenaUnderLimit;
 
 // What one thread holds while it works on bands of rows: the parent rows it rebuilds (two for
 // each halving of the height), and two bands in flight, each with twice its pixels for its

@@ -6,8 +6,10 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include <array>
+#include <latch>
 #include <memory>
 
 #include <sys/resource.h>
@@ -37,8 +39,31 @@ QByteArray rendererPng(int width, int height, const SeedColors& seeds) {
     return renderer.exitCode() == 0 ? renderer.readAllStandardOutput() : QByteArray();
 }
 
+// Threads that the window's libraries have started before an export and that have allocated,
+// as Qt's pool has for its painting: three or four of them here, more on a busy machine. They
+// stay until this goes.
+class LibraryThreads {
+public:
+    explicit LibraryThreads(int count) : allocated_(count) {
+        pool_.setMaxThreadCount(count);
+        pool_.setExpiryTimeout(-1);
+        for (int i = 0; i < count; ++i) {
+            pool_.start([this] {
+                const QByteArray block(4096, 'x');
+                allocated_.arrive_and_wait();
+            });
+        }
+        allocated_.wait();
+    }
+
+private:
+    std::latch allocated_;  // before the pool, whose threads wait on it
+    QThreadPool pool_;
+};
+
 // The window's first colours, black among them, so that the raster may be held whole.
 TEST_F(ExportLimitTest, AThreeThousandSquarePngIsTheRenderersWhereverItMakesOne) {
+    const LibraryThreads libraries(4);
     const SeedColors seeds = swatchColors();
     const QString target = pictures() + "/limit.png";
     std::vector<Box> boxes;
