@@ -1,7 +1,7 @@
 #include "cli/ColoursFrom.h"
 
-#include "generation/Quote.h"
 #include "formats/RecipeFile.h"
+#include "generation/Quote.h"
 #include "generation/Tile.h"
 
 #include <cstring>

@@ -2,6 +2,7 @@
 
 #include "cli/Options.h"
 #include "fileio/SafeWrite.h"
+#include "generation/Quote.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,7 +52,7 @@ std::optional<std::string> writeImage(const formats::ImageFile& file, Rows& rows
     if (result.ok()) {
         return std::nullopt;
     }
-    return result.reason();
+    return result.reason(shellQuoted);
 }
 
 }  // namespace tesvel::cli

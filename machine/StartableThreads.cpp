@@ -1,5 +1,6 @@
 #include "machine/StartableThreads.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -55,10 +56,13 @@ int startableThreads(int wanted) {
     // Closed until every thread has been tried, so that the ones started are all alive at once;
     // then opened to all at once, where a lock would wake them one after another.
     std::latch gate(1);
+    // Room for all at first: a failed allocation once threads wait at the gate would leave them
+    // waiting on a gate that is gone.
+    std::vector<pthread_t> started;
+    started.reserve(static_cast<std::size_t>(std::max(wanted - 1, 0)));
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, WorkerStack);
-    std::vector<pthread_t> started;
     for (int i = 1; i < wanted; ++i) {
         pthread_t thread{};
         if (pthread_create(&thread, &attributes, passGate, &gate) != 0) {

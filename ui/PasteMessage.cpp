@@ -15,7 +15,9 @@ QString quoted(const std::string& word) {
     constexpr qsizetype longest = 24;
     QString shown = QString::fromStdString(word);
     if (shown.size() > longest) {
-        shown = shown.left(longest - 1) + QChar(0x2026);
+        // Not between the two halves of a character beyond the first 65536.
+        const qsizetype kept = shown.at(longest - 2).isHighSurrogate() ? longest - 2 : longest - 1;
+        shown = shown.left(kept) + QChar(0x2026);
     }
     return QChar(0x201C) + shown + QChar(0x201D);
 }

@@ -134,12 +134,16 @@ bool WallpaperPortal::listenOn(const QString& requestPath) {
                         ResponseSignature, this, SLOT(gotResponse(uint, QVariantMap)));
 }
 
-void WallpaperPortal::stopListening() {
+void WallpaperPortal::stopAwaitingResponse() {
     if (!requestPath_.isEmpty()) {
         bus_.disconnect(PortalService, requestPath_, RequestInterface, ResponseSignal,
                         ResponseSignature, this, SLOT(gotResponse(uint, QVariantMap)));
         requestPath_.clear();
     }
+}
+
+void WallpaperPortal::stopListening() {
+    stopAwaitingResponse();
     // Not deleted at once: this may run inside the watcher's own signal.
     if (owner_ != nullptr) {
         owner_->disconnect(this);
@@ -168,10 +172,11 @@ void WallpaperPortal::gotReply(QDBusPendingCallWatcher* watcher) {
         failedWith(reply.error());
         return;
     }
-    // A portal older than handle_token chooses a path of its own.
+    // A portal older than handle_token chooses a path of its own. Its name stays watched: the
+    // request still goes with its owner.
     const QString path = reply.value().path();
     if (path != requestPath_) {
-        stopListening();
+        stopAwaitingResponse();
         if (!listenOn(path)) {
             finish(Failed, tr("the desktop's answer cannot be awaited"), busText(bus_.lastError()));
         }

@@ -68,6 +68,8 @@ private:
     void ownerChanged(const QString& oldOwner);
     void failedWith(const QDBusError& error);
     bool listenOn(const QString& requestPath);
+    void stopAwaitingResponse();
+    // Stops awaiting the Response and watching the portal's name.
     void stopListening();
     void closeRequest();
     void finish(Outcome outcome, const QString& reason, const QString& details = {});

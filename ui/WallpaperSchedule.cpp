@@ -16,9 +16,14 @@
 #include <QStandardPaths>
 #include <QWidget>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <span>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -65,14 +70,24 @@ QByteArray dropInFor(WallpaperSchedule::Choice choice) {
            (choice == WallpaperSchedule::EveryDay ? "daily" : "hourly") + "\n";
 }
 
-// Whether the drop-in this writes says every day; the timer's own default is every hour.
+// Whether the drop-in this writes says every day; the timer's own default is every hour. Only a
+// regular file is read, opened without waiting: a FIFO in its place would hold the window.
 bool dropInSaysDaily() {
-    QFile file(QDir(WallpaperSchedule::unitFolder()).filePath(DropIn));
-    if (!file.open(QIODevice::ReadOnly)) {
+    const QByteArray name =
+        QFile::encodeName(QDir(WallpaperSchedule::unitFolder()).filePath(DropIn));
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
         return false;
     }
+    struct stat status {};
+    QByteArray text(DropInLimit, '\0');
+    const ssize_t got = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)
+                            ? ::read(fd, text.data(), static_cast<std::size_t>(text.size()))
+                            : -1;
+    ::close(fd);
+    text.truncate(std::max<qsizetype>(got, 0));
     bool daily = false;
-    for (const QByteArray& line : file.read(DropInLimit).split('\n')) {
+    for (const QByteArray& line : text.split('\n')) {
         if (line.startsWith("OnCalendar=")) {
             daily = line.trimmed() == "OnCalendar=daily";
         }

@@ -378,6 +378,34 @@ TEST_F(ProcessTest, AnotherUsersFifoInASharedFolderIsRefusedAsTheShellIsRefused)
     EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
+// A sticky folder lets only a file's owner replace it. The folder's name in the line is quoted as
+// every other name the renderer prints, so that a quote in it cannot end the quoting early.
+TEST_F(ProcessTest, AFolderThatRefusesTheRenameIsNamedQuotedAsTheShellQuotesIt) {
+    if (geteuid() != 0 || !test::UnprivilegedScope::user()) {
+        GTEST_SKIP() << "needs root, to own a file in a shared folder and to run as another user";
+    }
+    const uid_t user = *test::UnprivilegedScope::user();
+    const gid_t group = *test::UnprivilegedScope::group();
+    fs::permissions(folder_, fs::perms::others_exec, fs::perm_options::add);
+    const fs::path shared = folder_ / "it's shared";
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    std::ofstream(shared / "wall.png") << "root's";
+    ASSERT_EQ(chmod((shared / "wall.png").c_str(), 0666), 0);
+    const Finished run = test::runRenderer(
+        folder_, {"--preset", "random4", "-s", "8x8", "-o", "it's shared/wall.png"}, [user, group] {
+            if (!test::becomeUser(user, group)) {
+                _exit(126);
+            }
+        });
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.error.find(": the folder 'it'\\''s shared' lets only the file's owner replace "
+                             "it,"),
+              std::string::npos)
+        << run.error;
+    EXPECT_EQ(test::contentOf(shared / "wall.png"), "root's");
+}
+
 // Writes text to a file that exists, as the kernel's control files want it: in one write.
 bool writeText(const std::string& file, const std::string& text) {
     const int fd = open(file.c_str(), O_WRONLY | O_CLOEXEC);

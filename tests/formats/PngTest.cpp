@@ -266,8 +266,11 @@ TEST(DeflateTest, FastIsLibdeflatesLevel6) {
         const std::size_t length = 1 + engine() % 40;
         if (engine() % 3 == 0 && bytes.size() > 1000) {
             const std::size_t from = engine() % (bytes.size() - length);
-            bytes.insert(bytes.end(), bytes.begin() + static_cast<std::ptrdiff_t>(from),
-                         bytes.begin() + static_cast<std::ptrdiff_t>(from + length));
+            // Copied out first: a vector may not insert a range of its own.
+            const std::vector<std::uint8_t> repeat(
+                bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                bytes.begin() + static_cast<std::ptrdiff_t>(from + length));
+            bytes.insert(bytes.end(), repeat.begin(), repeat.end());
         } else if (engine() % 2 == 0) {
             bytes.insert(bytes.end(), length, static_cast<std::uint8_t>(engine() % 8));
         } else {

@@ -121,6 +121,9 @@ TEST_F(PasteColoursTest, AnythingElseIsRefusedWithWhatWasFoundAndWhatIsWanted) {
         {"#264653cc.", "The clipboard holds “#264653cc”, which is partly transparent."},
         {"#0123456789abcdef0123456789abcdef",
          "The clipboard holds “#0123456789abcdef012345…”, which is not a colour."},
+        // Cut before a character of two UTF-16 units, never between them.
+        {QString::fromUtf8(u8"#0123456789abcdef01234\U0001F600abc"),
+         "The clipboard holds “#0123456789abcdef01234…”, which is not a colour."},
     };
     randomGenerator().seed(3);
     click(form().SpeedButton4);

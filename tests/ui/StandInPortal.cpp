@@ -63,8 +63,10 @@ QDBusObjectPath StandInPortal::SetWallpaperFile(const QString& parent_window,
                                                 const QVariantMap& options) {
     QString sender = message().service();
     sender.remove(u':').replace(u'.', u'_');
-    const QString path = PortalPath + "/request/" + sender + "/" +
-                         options.value("handle_token", "no_token").toString();
+    const QString token = manner_ == Manner::OwnPathAndHold
+                              ? QStringLiteral("own%1").arg(calls_.size())
+                              : options.value("handle_token", "no_token").toString();
+    const QString path = PortalPath + "/request/" + sender + "/" + token;
     const int flags = fcntl(fd.fileDescriptor(), F_GETFL);
     const auto open = std::count_if(calls_.begin(), calls_.end(),
                                     [](const Call& c) { return c.answers == 0 && !c.closed; });
@@ -94,6 +96,7 @@ QDBusObjectPath StandInPortal::SetWallpaperFile(const QString& parent_window,
             heldReply_ = message().createReply(QVariant::fromValue(QDBusObjectPath(path)));
             break;
         case Manner::ReplyAndHold:
+        case Manner::OwnPathAndHold:
         case Manner::NameOnly:
             break;
         case Manner::RefuseTheCall:

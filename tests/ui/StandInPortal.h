@@ -42,6 +42,8 @@ public:
         ReplyThenRespond,  // as a desktop does: the request's path, then the person's answer
         RespondThenReply,  // the answer overtakes the reply
         ReplyAndHold,      // the person looks at the preview until release()
+        OwnPathAndHold,    // as ReplyAndHold, on a path of its own, as a portal older than
+                           // handle_token chooses
         Late,              // neither reply nor answer until release(): a portal slow to start
         RespondTwice,      // the answer, then another
         RefuseTheCall,     // the portal's own error in place of the reply

@@ -194,8 +194,24 @@ INSTANTIATE_TEST_SUITE_P(
         GoneCase{"CrashedBeforeItsReply", Manner::Late, StandInPortal::Leaving::Crash},
         GoneCase{"StoppedDuringThePreview", Manner::ReplyAndHold,
                  StandInPortal::Leaving::ReleaseName},
-        GoneCase{"StoppedBeforeItsReply", Manner::Late, StandInPortal::Leaving::ReleaseName}),
+        GoneCase{"StoppedBeforeItsReply", Manner::Late, StandInPortal::Leaving::ReleaseName},
+        GoneCase{"OlderCrashedDuringThePreview", Manner::OwnPathAndHold,
+                 StandInPortal::Leaving::Crash}),
     [](const testing::TestParamInfo<GoneCase>& info) { return info.param.name; });
+
+// A portal older than handle_token answers on a path of its own, which its reply names.
+TEST_F(WallpaperPortalTest, AnOlderPortalIsHeardOnThePathItsReplyNames) {
+    StandInPortal portal(0, Manner::OwnPathAndHold);
+    ASSERT_TRUE(portal.listen());
+    const std::optional<Answer> answer =
+        request(bus(), picture_, WallpaperPortal::DefaultCallTimeoutMs, [&] {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !portal.calls().empty(); }, WaitMs));
+            QTest::qWait(50);
+            portal.release();
+        });
+    ASSERT_TRUE(answer.has_value()) << "the answer on the portal's own path was lost";
+    EXPECT_EQ(answer->outcome, WallpaperPortal::Set);
+}
 
 // Whoever ends a pending request closes it at the portal, which closes its preview; cancel() is
 // told as Cancelled, at once, and a request that is dropped tells nothing.

@@ -16,6 +16,8 @@
 
 #include <cstdlib>
 
+#include <sys/stat.h>
+
 namespace {
 
 using Manner = StandInManager::Manner;
@@ -141,6 +143,18 @@ INSTANTIATE_TEST_SUITE_P(
                     StateCase{"ADailyDropInOfATimerNotEnabled", {}, dropIn("daily"), "Off"},
                     StateCase{"TheServiceAtLogin", {Service}, std::nullopt, "At Each Login"}),
     [](const testing::TestParamInfo<StateCase>& info) { return info.param.name; });
+
+// Only a regular file is read: a FIFO in the drop-in's place, which nobody writes, would hold the
+// window as the menu opens.
+TEST_F(WallpaperScheduleTest, ADropInThatIsNoFileIsNotReadAndTheTimerIsHourly) {
+    StandInManager manager({Timer});
+    ASSERT_TRUE(manager.listen());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(dropInFile()).path()));
+    ASSERT_EQ(mkfifo(QFile::encodeName(dropInFile()).constData(), 0600), 0);
+    ASSERT_NE(openSchedule(), nullptr);
+    EXPECT_EQ(checked(), "Every Hour");
+    closeMenus();
+}
 
 TEST_F(WallpaperScheduleTest, WithoutAManagerNoEntryIsCheckedAndNoneWasLeftChecked) {
     {
