@@ -1,9 +1,9 @@
 #include "formats/PngFilter.h"
 
+#include "formats/PackPixels.h"
 #include "generation/VectorClones.h"
 
 #include <bit>
-#include <cstring>
 #include <stdexcept>
 
 namespace tesvel::formats {
@@ -48,15 +48,10 @@ TESVEL_VECTOR_CLONES void paethLanes(const std::uint8_t* __restrict row,
     }
 }
 
-// The first three of every four bytes, after the filter type. Each pixel but the last is
-// stored as a whole word, one byte of it overwritten by the next.
-TESVEL_VECTOR_CLONES void packLanes(const std::uint8_t* __restrict lanes,
-                                    std::uint8_t* __restrict out, std::size_t pixels) {
-    *out++ = Paeth;
-    for (std::size_t x = 0; x + 1 < pixels; ++x) {
-        std::memcpy(out + 3 * x, lanes + 4 * x, 4);
-    }
-    std::memcpy(out + 3 * (pixels - 1), lanes + 4 * (pixels - 1), 3);
+// The first three of every four bytes, after the filter type.
+void packLanes(const std::uint8_t* lanes, std::uint8_t* out, std::size_t pixels) {
+    *out = Paeth;
+    packPixels(lanes, out + 1, pixels, ByteOrder::AsInWord);
 }
 
 }  // namespace
