@@ -11,6 +11,7 @@
 #include "generation/ImageSource.h"
 #include "generation/Presets.h"
 #include "generation/Tile.h"
+#include "machine/Budget.h"
 #include "machine/Plan.h"
 #include "machine/Processors.h"
 #include "machine/Threads.h"
@@ -188,6 +189,7 @@ int main(int argc, char** argv) {
     if (machine::spareAddressSpace() && !machine::addressSpaceMeasured()) {
         note("the memory in use cannot be measured without /proc: the whole limit is planned for");
     }
+    machine::ThreadBudget::process().leaveWorkersToExit();
     try {
         // Small images go side by side, each on one thread, as many as the registry of hidden
         // files can remove when a signal comes.

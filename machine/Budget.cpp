@@ -60,7 +60,7 @@ void ThreadBudget::giveBack(int threads) noexcept {
     const std::lock_guard guard(lock_);
     --jobs_;
     workers_ -= threads - 1;
-    if (jobs_ == 0) {
+    if (jobs_ == 0 && endWorkers_) {
         // oneTBB's workers would otherwise keep their places in the process limit for good,
         // where the window's own threads and the next job's probe need them.
         oneapi::tbb::task_scheduler_handle scheduler = std::move(controls_->scheduler);
@@ -68,6 +68,11 @@ void ThreadBudget::giveBack(int threads) noexcept {
         oneapi::tbb::finalize(scheduler, std::nothrow);
     }
     // Otherwise the cap stays: every arena is no larger than its job's threads.
+}
+
+void ThreadBudget::leaveWorkersToExit() {
+    const std::lock_guard guard(lock_);
+    endWorkers_ = false;
 }
 
 }  // namespace tesvel::machine

@@ -11,7 +11,8 @@ namespace tesvel::machine {
 // that can start are counted (startableThreads) only while no job's workers may still be
 // starting, and a job that comes while another runs on several threads gets its own thread
 // alone; a place is always left for such a job's own thread to start. Once the last job has
-// given its threads back, oneTBB's workers are ended, so that their places are free again.
+// given its threads back, oneTBB's workers are ended, so that their places are free again, unless
+// they are left to the exit (leaveWorkersToExit).
 class ThreadBudget {
 public:
     // The process's one budget.
@@ -28,6 +29,11 @@ public:
     int lend(int wanted, bool limitedMemory);
     void giveBack(int threads) noexcept;
 
+    // For a process that ends after its last job: its workers are left to end with it. Ended
+    // and waited for one by one, each freeing its memory first, they took a 1920x1080 PNG's
+    // whole process from 15 to 12 ms.
+    void leaveWorkersToExit();
+
 private:
     struct Controls;
 
@@ -35,7 +41,8 @@ private:
     // Guarded by lock_: the jobs lent threads, and their threads beyond each one's own.
     int jobs_ = 0;
     int workers_ = 0;
-    std::unique_ptr<Controls> controls_;  // while jobs_ > 0
+    bool endWorkers_ = true;
+    std::unique_ptr<Controls> controls_;  // while jobs_ > 0, or from the first while !endWorkers_
 };
 
 }  // namespace tesvel::machine

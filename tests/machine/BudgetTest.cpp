@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <oneapi/tbb/enumerable_thread_specific.h>
 #include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_arena.h>
 
 #include <array>
+#include <filesystem>
+#include <iterator>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -87,6 +90,50 @@ std::array<int, 3> twoJobsUnder(rlim_t processes) {
     waitpid(child, &status, 0);
     EXPECT_TRUE(read && WIFEXITED(status) && WEXITSTATUS(status) == 0) << processes;
     return found;
+}
+
+// In a child, so that its oneTBB starts from nothing: the threads of the process once a job has
+// had four at work and given them back, its workers left to the exit or not.
+int threadsAfterTheLastJob(bool leftToExit) {
+    std::array<int, 2> pipe{};
+    EXPECT_EQ(::pipe(pipe.data()), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        ThreadBudget budget;
+        if (leftToExit) {
+            budget.leaveWorkersToExit();
+        }
+        const int lent = budget.lend(4, false);
+        oneapi::tbb::task_arena(lent).execute([&] {
+            oneapi::tbb::enumerable_thread_specific<int> marks;
+            for (int round = 0; round < 10'000 && static_cast<int>(marks.size()) < lent; ++round) {
+                oneapi::tbb::parallel_for(0, 4096, [&](int) {
+                    marks.local() = 1;
+                    std::this_thread::yield();
+                });
+            }
+        });
+        budget.giveBack(lent);
+        const auto threads = static_cast<int>(
+            std::distance(std::filesystem::directory_iterator("/proc/self/task"), {}));
+        _exit(write(pipe[1], &threads, sizeof threads) == sizeof threads ? 0 : 1);
+    }
+    close(pipe[1]);
+    int threads = -1;
+    const bool read = ::read(pipe[0], &threads, sizeof threads) == sizeof threads;
+    close(pipe[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(read && WIFEXITED(status) && WEXITSTATUS(status) == 0) << leftToExit;
+    return threads;
+}
+
+TEST(BudgetTest, TheLastJobEndsTheWorkersUnlessTheyAreLeftToTheExit) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root, whose threads no process limit refuses";
+    }
+    EXPECT_EQ(threadsAfterTheLastJob(false), 1);
+    EXPECT_EQ(threadsAfterTheLastJob(true), 4);
 }
 
 TEST(BudgetTest, UnderAProcessLimitAJobLeavesAPlaceForTheNextJobsOwnThread) {
