@@ -1,5 +1,7 @@
 #include "formats/PackPixels.h"
 
+#include "formats/Avx2.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -41,11 +43,6 @@ __attribute__((target("avx2"))) void packAvx2(const std::uint8_t* __restrict wor
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 3 * x), packed);
     }
     packScalar(words + 4 * x, out + 3 * x, pixels - x, order);
-}
-
-bool hasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
 }
 #endif
 
