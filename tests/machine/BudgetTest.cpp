@@ -92,9 +92,10 @@ std::array<int, 3> twoJobsUnder(rlim_t processes) {
     return found;
 }
 
-// In a child, so that its oneTBB starts from nothing: the threads of the process once a job has
-// had four at work and given them back, its workers left to the exit or not.
-int threadsAfterTheLastJob(bool leftToExit) {
+// In a child, so that its oneTBB starts from nothing: the threads a job was lent and, once it
+// has had them all at work and given them back, the threads of the process, its workers left
+// to the exit or not.
+std::array<int, 2> threadsAfterTheLastJob(bool leftToExit) {
     std::array<int, 2> pipe{};
     EXPECT_EQ(::pipe(pipe.data()), 0);
     const pid_t child = fork();
@@ -114,26 +115,30 @@ int threadsAfterTheLastJob(bool leftToExit) {
             }
         });
         budget.giveBack(lent);
-        const auto threads = static_cast<int>(
-            std::distance(std::filesystem::directory_iterator("/proc/self/task"), {}));
-        _exit(write(pipe[1], &threads, sizeof threads) == sizeof threads ? 0 : 1);
+        const std::array found{
+            lent, static_cast<int>(
+                      std::distance(std::filesystem::directory_iterator("/proc/self/task"), {}))};
+        _exit(write(pipe[1], found.data(), sizeof found) == sizeof found ? 0 : 1);
     }
     close(pipe[1]);
-    int threads = -1;
-    const bool read = ::read(pipe[0], &threads, sizeof threads) == sizeof threads;
+    std::array<int, 2> found{-1, -1};
+    const bool read = ::read(pipe[0], found.data(), sizeof found) == sizeof found;
     close(pipe[0]);
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_TRUE(read && WIFEXITED(status) && WEXITSTATUS(status) == 0) << leftToExit;
-    return threads;
+    return found;
 }
 
 TEST(BudgetTest, TheLastJobEndsTheWorkersUnlessTheyAreLeftToTheExit) {
-    if (geteuid() != 0) {
-        GTEST_SKIP() << "needs root, whose threads no process limit refuses";
+    const auto [lent, ended] = threadsAfterTheLastJob(false);
+    EXPECT_GE(lent, 1);
+    EXPECT_EQ(ended, 1) << "the workers are ended";
+    const auto [lentAgain, left] = threadsAfterTheLastJob(true);
+    if (lentAgain == 1) {
+        GTEST_SKIP() << "no worker could start here, so none could be left";
     }
-    EXPECT_EQ(threadsAfterTheLastJob(false), 1);
-    EXPECT_EQ(threadsAfterTheLastJob(true), 4);
+    EXPECT_EQ(left, lentAgain) << "the job's own thread and its workers";
 }
 
 TEST(BudgetTest, UnderAProcessLimitAJobLeavesAPlaceForTheNextJobsOwnThread) {
