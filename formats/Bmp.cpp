@@ -1,11 +1,10 @@
 #include "formats/Bmp.h"
 
 #include "formats/BandPipeline.h"
+#include "formats/PackPixels.h"
 #include "formats/RasterSource.h"
-#include "generation/VectorClones.h"
 
 #include <algorithm>
-#include <cstring>
 #include <stdexcept>
 
 namespace tesvel::formats {
@@ -33,17 +32,11 @@ private:
 };
 
 // Blue, green and red of each pixel, in that order, then zeros to the end of the padded row.
-// Each pixel is stored as one word whose low three bytes are those, so there must be one byte
-// to spare after the padded row.
-TESVEL_VECTOR_CLONES void encodeRow(std::span<const ColorValue> pixels,
-                                    std::span<std::uint8_t> paddedRow) {
-    std::uint8_t* __restrict out = paddedRow.data();
-    for (const ColorValue color : pixels) {
-        const std::uint32_t bgr = __builtin_bswap32(color) >> 8;
-        std::memcpy(out, &bgr, sizeof bgr);
-        out += 3;
-    }
-    std::fill(out, paddedRow.data() + paddedRow.size(), std::uint8_t{0});
+void encodeRow(std::span<const ColorValue> pixels, std::span<std::uint8_t> paddedRow) {
+    packPixels(reinterpret_cast<const std::uint8_t*>(pixels.data()), paddedRow.data(),
+               pixels.size(), ByteOrder::Reversed);
+    std::fill(paddedRow.begin() + static_cast<std::ptrdiff_t>(3 * pixels.size()), paddedRow.end(),
+              std::uint8_t{0});
 }
 
 }  // namespace
@@ -75,8 +68,7 @@ std::size_t encodeBmpBand(std::span<const ColorValue> pixels, int width,
     const auto columns = static_cast<std::size_t>(width);
     const std::size_t rows = pixels.size() / columns;
     const std::size_t rowBytes = bmpRowBytes(width);
-    // One byte to spare: the last pixel of the last row is stored as a whole word.
-    if (out.size() <= rowBytes * rows) {
+    if (out.size() < rowBytes * rows) {
         throw std::invalid_argument("no room for the band's rows");
     }
     for (std::size_t row = 0; row < rows; ++row) {
@@ -95,8 +87,7 @@ bool writeBmp(int width, int height, const BandSource& source, const ByteSink& s
     const std::size_t slots = bandSlots(threads, layout);
     const auto bandRows = static_cast<std::size_t>(std::min(layout.rowsPerBand(width), height));
     const SlotBuffers<ColorValue> pixels(slots, bandRows * static_cast<std::size_t>(width));
-    // With a byte to spare (see encodeBmpBand).
-    const SlotBuffers<std::uint8_t> bytes(slots, bandRows * bmpRowBytes(width) + 1);
+    const SlotBuffers<std::uint8_t> bytes(slots, bandRows * bmpRowBytes(width));
     int rowsWritten = 0;  // owned by the hand-off, which runs on one thread at a time
     return runBands({layout.count(), slots,
                      [&](int index, std::size_t slot) -> std::span<const std::uint8_t> {

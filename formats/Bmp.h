@@ -32,8 +32,8 @@ static_assert(BmpHeaderSize + 3 * (Raster::MaxPixels + Raster::MaxSide) <= UINT3
 std::array<std::uint8_t, BmpHeaderSize> bmpHeader(int width, int height);
 
 // A band of rows, given top-down, as the file holds them: bottom row first, each row blue,
-// green and red, padded to whole words. Writes them to the start of out, which needs a byte to
-// spare after them, and returns their length.
+// green and red, padded to whole words. Writes them to the start of out and returns their
+// length.
 std::size_t encodeBmpBand(std::span<const ColorValue> pixels, int width,
                           std::span<std::uint8_t> out);
 

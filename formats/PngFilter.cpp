@@ -1,10 +1,15 @@
 #include "formats/PngFilter.h"
 
+#include "formats/Avx2.h"
+#include "formats/PackPixels.h"
 #include "generation/VectorClones.h"
 
 #include <bit>
-#include <cstring>
 #include <stdexcept>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace tesvel::formats {
 
@@ -16,6 +21,52 @@ static_assert(std::endian::native == std::endian::little && ChannelShift[0] == 0
               ChannelShift[1] == 8 && ChannelShift[2] == 16);
 
 constexpr std::uint8_t Paeth = 4;
+
+#if defined(__x86_64__)
+#define TESVEL_AVX2 __attribute__((target("avx2")))
+
+TESVEL_AVX2 __m256i load(const std::uint8_t* at) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+// Where x <= y, all ones.
+TESVEL_AVX2 __m256i atMost(__m256i x, __m256i y) {
+    return _mm256_cmpeq_epi8(_mm256_min_epu8(x, y), x);
+}
+
+TESVEL_AVX2 __m256i distance(__m256i x, __m256i y) {
+    return _mm256_sub_epi8(_mm256_max_epu8(x, y), _mm256_min_epu8(x, y));
+}
+
+// The Paeth filter of paethLanes from byte 4 on, 32 bytes a step in bytes alone, without the
+// 16-bit lanes that the compiler's vectors need (measured at 4096x4096 on one thread, those took
+// a tenth of a PNG's time): pa = |b - c| and pb = |a - c| fit in a byte, and so does
+// pc = |(b - c) + (a - c)| where the two differences have opposite signs, |pa - pb|; where they
+// have the same, pc = pa + pb is no smaller than either, which a sum held at 255 keeps. Returns
+// where the steps stopped, short of the last 32 bytes.
+TESVEL_AVX2 std::size_t paethAvx2(const std::uint8_t* __restrict row,
+                                  const std::uint8_t* __restrict above,
+                                  std::uint8_t* __restrict out, std::size_t count) {
+    std::size_t i = 4;
+    for (; i + 32 <= count; i += 32) {
+        const __m256i a = load(row + i - 4);
+        const __m256i b = load(above + i);
+        const __m256i c = load(above + i - 4);
+        const __m256i pa = distance(b, c);
+        const __m256i pb = distance(a, c);
+        const __m256i sameSign = _mm256_cmpeq_epi8(atMost(c, b), atMost(c, a));
+        const __m256i pc = _mm256_blendv_epi8(distance(pa, pb), _mm256_adds_epu8(pa, pb), sameSign);
+        const __m256i useA = _mm256_and_si256(atMost(pa, pb), atMost(pa, pc));
+        const __m256i predictor =
+            _mm256_blendv_epi8(_mm256_blendv_epi8(c, b, atMost(pb, pc)), a, useA);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_sub_epi8(load(row + i), predictor));
+    }
+    return i;
+}
+
+#undef TESVEL_AVX2
+#endif
 
 // Each byte of the row less its Paeth predictor from the bytes one pixel left (a), above (b) and
 // above-left (c), over count bytes of four per pixel. Without a row above, b and c are zero and
@@ -35,7 +86,13 @@ TESVEL_VECTOR_CLONES void paethLanes(const std::uint8_t* __restrict row,
     for (std::size_t i = 0; i < 4; ++i) {
         out[i] = static_cast<std::uint8_t>(row[i] - above[i]);  // a = c = 0: the predictor is b
     }
-    for (std::size_t i = 4; i < count; ++i) {
+    std::size_t from = 4;
+#if defined(__x86_64__)
+    if (hasAvx2()) {
+        from = paethAvx2(row, above, out, count);
+    }
+#endif
+    for (std::size_t i = from; i < count; ++i) {
         const std::int16_t a = row[i - 4];
         const std::int16_t b = above[i];
         const std::int16_t c = above[i - 4];
@@ -48,15 +105,10 @@ TESVEL_VECTOR_CLONES void paethLanes(const std::uint8_t* __restrict row,
     }
 }
 
-// The first three of every four bytes, after the filter type. Each pixel but the last is
-// stored as a whole word, one byte of it overwritten by the next.
-TESVEL_VECTOR_CLONES void packLanes(const std::uint8_t* __restrict lanes,
-                                    std::uint8_t* __restrict out, std::size_t pixels) {
-    *out++ = Paeth;
-    for (std::size_t x = 0; x + 1 < pixels; ++x) {
-        std::memcpy(out + 3 * x, lanes + 4 * x, 4);
-    }
-    std::memcpy(out + 3 * (pixels - 1), lanes + 4 * (pixels - 1), 3);
+// The first three of every four bytes, after the filter type.
+void packLanes(const std::uint8_t* lanes, std::uint8_t* out, std::size_t pixels) {
+    *out = Paeth;
+    packPixels(lanes, out + 1, pixels, ByteOrder::AsInWord);
 }
 
 }  // namespace

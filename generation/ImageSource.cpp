@@ -4,11 +4,12 @@
 #include "generation/Subdivide.h"
 #include "generation/VectorClones.h"
 #include "machine/Arena.h"
+#include "machine/LargePages.h"
 
 #include <oneapi/tbb/blocked_range.h>
-#include <oneapi/tbb/enumerable_thread_specific.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/partitioner.h>
+#include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
 #include <atomic>
@@ -16,7 +17,6 @@
 #include <mutex>
 #include <string>
 #include <utility>
-#include <vector>
 
 namespace tesvel {
 
@@ -72,8 +72,14 @@ bool blackAppears(const RowStreamer& streamer, int threads, const std::stop_toke
     std::atomic<bool> black{false};
     std::atomic<bool> stopped{false};
     std::atomic<int> done{0};
-    // One band of pixels per worker, each touched by its own worker only.
-    oneapi::tbb::enumerable_thread_specific<std::vector<ColorValue>> pixels;
+    // One band of pixels for each thread of the arena, touched by that thread only, side by side
+    // in one block on huge pages where large: a zero-filled vector each, faulted in page by page,
+    // took an 8192x8192 image to /dev/null 3800 of its 4500 page faults.
+    const std::size_t bandPixels =
+        static_cast<std::size_t>(band) * static_cast<std::size_t>(streamer.width());
+    const auto slots = static_cast<std::size_t>(std::max(threads, 1));
+    const machine::LargeBlock<ColorValue> pixels =
+        machine::makeLargeBlock<ColorValue>(slots * bandPixels);
     const auto check = [&](const oneapi::tbb::blocked_range<int>& range) {
         for (int i = range.begin(); i != range.end(); ++i) {
             if (black.load(std::memory_order_relaxed) || stopped.load(std::memory_order_relaxed)) {
@@ -85,10 +91,15 @@ bool blackAppears(const RowStreamer& streamer, int threads, const std::stop_toke
             }
             const int first = i * band;
             const int count = std::min(band, height - first);
+            const auto slot =
+                static_cast<std::size_t>(oneapi::tbb::this_task_arena::current_thread_index());
+            if (slot >= slots) {
+                throw std::logic_error("a thread outside the check pass's arena");
+            }
             // Exactly the band's pixels, so that the search reads none left from another band.
-            std::vector<ColorValue>& rows = pixels.local();
-            rows.resize(static_cast<std::size_t>(count) *
-                        static_cast<std::size_t>(streamer.width()));
+            const std::span<ColorValue> rows(
+                pixels.get() + slot * bandPixels,
+                static_cast<std::size_t>(count) * static_cast<std::size_t>(streamer.width()));
             streamer.renderRows(first, count, rows);
             if (holdsBlack(rows)) {
                 // Not counted, so that the raster's render always has some of the way left.

@@ -161,6 +161,36 @@ TEST(PngTest, DecodesToExactlyTheSourcePixels) {
     }
 }
 
+// Noise, where the smooth pattern above leaves most of the Paeth filter's cases untried: each
+// neighbour nearer, equal, and differences of either sign, small and large, also at the ends of
+// a row's vector steps.
+TEST(PngTest, NoisyPixelsDecodeToExactlyTheSourcePixels) {
+    std::mt19937 random(26);
+    const std::array<int, 6> extremes{0, 1, 2, 127, 254, 255};
+    for (const int width : {1, 2, 8, 9, 11, 12, 13, 100, 1001}) {
+        for (const bool fromExtremes : {false, true}) {
+            Raster raster(width, 40);
+            for (int y = 0; y < raster.height(); ++y) {
+                for (int x = 0; x < width; ++x) {
+                    const auto channel = [&] {
+                        return fromExtremes ? extremes.at(random() % extremes.size())
+                                            : static_cast<int>(random() % 256);
+                    };
+                    raster.setPixel(x, y, rgb(channel(), channel(), channel()));
+                }
+            }
+            const std::string what =
+                std::to_string(width) + (fromExtremes ? " extremes" : " noise");
+            const test::Written file =
+                writeAll({width, raster.height(), Format::Png, Compression::Fast}, raster, 2);
+            ASSERT_TRUE(file.finished) << what;
+            const std::optional<Raster> decoded = test::decodePng(file.bytes);
+            ASSERT_TRUE(decoded.has_value()) << what;
+            EXPECT_EQ(*decoded, raster) << what;
+        }
+    }
+}
+
 TEST(PngTest, EveryThreadCountGivesTheSameBytesInOneChunkABand) {
     const Raster raster = patterned(WideWidth, SeveralBands);
     for (const Compression compression : {Compression::Fast, Compression::Small}) {
