@@ -52,6 +52,15 @@ void FormFixture::TearDown() {
     qputenv("HOME", savedHome_);
 }
 
+bool FormFixture::activateForm() {
+    if (QApplication::activeWindow() == &form() || QApplication::activePopupWidget() != nullptr) {
+        return true;
+    }
+    form().activateWindow();
+    // The platform knows of it before the widgets do, and their shortcuts ask the widgets.
+    return QTest::qWaitFor([this] { return QApplication::activeWindow() == &form(); });
+}
+
 std::array<TPanel*, 9> FormFixture::swatches() {
     TForm1& f = form();
     return {f.ULPanel, f.UCPanel, f.URPanel, f.CLPanel, f.CCPanel,

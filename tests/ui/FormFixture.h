@@ -68,6 +68,10 @@ protected:
     void TearDown() override;
 
     TForm1& form() { return *Form1; }
+    // Keys and shortcuts reach only the active window. A window manager gives the window its
+    // activation back when the person clicks it or a window shown above it goes; the offscreen
+    // platform has none, so this does. An open menu keeps the keys. Whether the window is active.
+    bool activateForm();
 
     // The nine swatches in reading order: upper left, upper centre, ... lower right.
     std::array<TPanel*, 9> swatches();

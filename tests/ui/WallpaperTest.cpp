@@ -95,8 +95,10 @@ protected:
         return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     }
 
-    // Shift+F10, then the access key W in the menu.
+    // Shift+F10, then the access key W in the menu. A progress dialog or a box shown since the
+    // last time took the window's activation.
     void chooseFromTheMenu() {
+        ASSERT_TRUE(activateForm()) << "the window did not become active";
         QTest::keyClick(form().windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_NE(menu, nullptr) << "no menu";

@@ -54,15 +54,9 @@ protected:
         return openMenu();
     }
 
-    // A key as the window system sends it to the active window. The offscreen platform has no
-    // window manager to give the window back its activation once a modal window has closed, so
-    // that is done here.
+    // A key as the window system sends it to the active window.
     QMenu* press(int key, Qt::KeyboardModifiers modifiers = {}) {
-        if (QApplication::activeWindow() != &form() &&
-            QApplication::activePopupWidget() == nullptr) {
-            form().activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(&form()));
-        }
+        EXPECT_TRUE(activateForm());
         QTest::keyClick(window(), static_cast<Qt::Key>(key), modifiers);
         return openMenu();
     }
