@@ -1,5 +1,6 @@
 #include "cli/Options.h"
 
+#include "cli/ArgumentReader.h"
 #include "generation/PictureWords.h"
 #include "generation/Quote.h"
 #include "generation/StreamRender.h"
@@ -9,9 +10,9 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <string_view>
+#include <tuple>
 #include <vector>
-
-#include <getopt.h>
 
 namespace tesvel::cli {
 
@@ -49,117 +50,38 @@ std::optional<Format> formatOfName(std::string_view file) {
     return std::nullopt;
 }
 
-enum LongOnly {
-    FormatOption = 256,
-    CompressionOption,
-    PresetOption,
-    SeedOption,
-    ThreadsOption,
-    PrintColoursOption,
-    CountOption,
-    VersionOption,
-    ColoursFromOption
+// In the order of OptionNames.
+enum class Name {
+    Size,
+    Output,
+    Format,
+    Compression,
+    Tileable,
+    PrintColours,
+    ColoursFrom,
+    Preset,
+    Seed,
+    Threads,
+    Count,
+    Help,
+    Version
 };
 
-constexpr std::array<option, 14> LongOptions{{
-    {"size", required_argument, nullptr, 's'},
-    {"output", required_argument, nullptr, 'o'},
-    {"format", required_argument, nullptr, FormatOption},
-    {"compression", required_argument, nullptr, CompressionOption},
-    {"tileable", no_argument, nullptr, 't'},
-    {"print-colours", no_argument, nullptr, PrintColoursOption},
-    {"colours-from", required_argument, nullptr, ColoursFromOption},
-    {"preset", required_argument, nullptr, PresetOption},
-    {"seed", required_argument, nullptr, SeedOption},
-    {"threads", required_argument, nullptr, ThreadsOption},
-    {"count", required_argument, nullptr, CountOption},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, VersionOption},
-    {nullptr, 0, nullptr, 0},
+constexpr std::array<OptionName, 13> OptionNames{{
+    {"size", 's', "a size WxH"},
+    {"output", 'o', "a file name"},
+    {"format", '\0', "bmp or png"},
+    {"compression", '\0', "fast or small"},
+    {"tileable", 't', {}},
+    {"print-colours", '\0', {}},
+    {"colours-from", '\0', "a file name"},
+    {"preset", '\0', PresetChoices},
+    {"seed", '\0', "a number"},
+    {"threads", '\0', "a number of threads"},
+    {"count", '\0', "a number of images"},
+    {"help", 'h', {}},
+    {"version", '\0', {}},
 }};
-
-// What an option needs, for the message when it is given without it.
-std::string needed(int option) {
-    switch (option) {
-        case 's':
-            return "a size WxH";
-        case 'o':
-        case ColoursFromOption:
-            return "a file name";
-        case FormatOption:
-            return "bmp or png";
-        case CompressionOption:
-            return "fast or small";
-        case PresetOption:
-            return std::string(PresetChoices);
-        case ThreadsOption:
-            return "a number of threads";
-        case CountOption:
-            return "a number of images";
-        default:
-            return "a number";
-    }
-}
-
-// The long options that `element` ("--name" or "--name=value") may stand for: the one it
-// names in full, or every one it begins.
-std::vector<const option*> candidates(std::string_view element) {
-    const std::string_view name = element.substr(2, element.find('=') - 2);
-    std::vector<const option*> found;
-    for (const option& o : LongOptions) {
-        if (o.name != nullptr && std::string_view(o.name).starts_with(name)) {
-            if (name == o.name) {
-                return {&o};
-            }
-            found.push_back(&o);
-        }
-    }
-    return found;
-}
-
-// Why getopt_long refused a long option: ambiguous, given a value it takes none of, or unknown.
-std::string refusedLongOption(std::string_view element) {
-    const std::string given(element.substr(0, element.find('=')));
-    const std::vector<const option*> found = candidates(element);
-    if (found.size() > 1) {
-        std::string names;
-        for (std::size_t i = 0; i < found.size(); ++i) {
-            names += (i == 0                  ? ""
-                      : i + 1 == found.size() ? " or "
-                                              : ", ") +
-                     shellQuoted(std::string("--") + found[i]->name);
-        }
-        return "option " + shellQuoted(given) + " is ambiguous: it could be " + names;
-    }
-    if (found.size() == 1 && found.front()->has_arg == no_argument &&
-        element.find('=') != std::string_view::npos) {
-        return "option " + shellQuoted(std::string("--") + found.front()->name) + " takes no value";
-    }
-    return "unknown option " + shellQuoted(given);
-}
-
-// Whether getopt_long's '?' came from a "--" element. It names an unknown or ambiguous long
-// option by 0, and one given a value that it takes none of by that option's value; an unknown
-// short option by its own letter, which is neither.
-bool refusedLong() {
-    return optopt == 0 || std::any_of(LongOptions.begin(), LongOptions.end(), [](const option& o) {
-               return o.name != nullptr && o.has_arg == no_argument && o.val == optopt;
-           });
-}
-
-// The option as the user spelled it, for messages: "--size" or "-s", from what getopt_long
-// returned. Within a group such as -zq, optind stays on the group, so argv[optind - 1] is the
-// element before it: only a refused long option or a missing value is looked for there.
-std::string spelled(int result, int longIndex, char** argv) {
-    if (longIndex >= 0) {
-        return std::string("--") + LongOptions[static_cast<std::size_t>(longIndex)].name;
-    }
-    const std::string_view element = argv[optind - 1];
-    if (result == '?' ? refusedLong() : result == ':' && element.starts_with("--")) {
-        return std::string(element.substr(0, element.find('=')));
-    }
-    return {'-', static_cast<char>(result == '?' || result == ':' ? optopt : result)};
-}
 
 // The names of `count` images from the name given with --count: each a file of its own.
 std::variant<NameTemplate, UsageError> numberedNames(const std::string& output, int count) {
@@ -189,16 +111,15 @@ std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
     std::optional<Format> format;
     bool counted = false;
 
-    optind = 0;  // a fresh scan, also when called more than once
-    opterr = 0;  // the messages are ours, one line each
-    int longIndex = -1;
-    for (int option;
-         (option = getopt_long(argc, argv, ":s:o:th", LongOptions.data(), &longIndex)) != -1;
-         longIndex = -1) {
-        const std::string given = spelled(option, longIndex, argv);
-        const std::string_view value = optarg != nullptr ? optarg : "";
-        switch (option) {
-            case 's': {
+    const std::vector<std::string_view> arguments(argv + std::min(argc, 1), argv + argc);
+    ArgumentReader reader(arguments, OptionNames);
+    while (const auto read = reader.next()) {
+        if (const auto* refused = std::get_if<UsageError>(&*read)) {
+            return *refused;
+        }
+        const auto& [index, given, value] = std::get<GivenOption>(*read);
+        switch (static_cast<Name>(index)) {
+            case Name::Size: {
                 const auto size = sizeFromWord(value);
                 if (const auto* error = std::get_if<std::string>(&size)) {
                     return UsageError{*error};
@@ -207,19 +128,19 @@ std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
                 options.sizeGiven = true;
                 break;
             }
-            case 'o':
+            case Name::Output:
                 if (value.empty()) {
                     return UsageError{"option " + shellQuoted(given) + " needs a file name"};
                 }
                 options.output = value;
                 break;
-            case FormatOption:
+            case Name::Format:
                 format = named(value, FormatNames);
                 if (!format) {
                     return UsageError{"unknown format " + shellQuoted(value) + ": use bmp or png"};
                 }
                 break;
-            case CompressionOption: {
+            case Name::Compression: {
                 const std::optional<Compression> compression = named(value, CompressionNames);
                 if (!compression) {
                     return UsageError{"unknown compression " + shellQuoted(value) +
@@ -228,19 +149,19 @@ std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
                 options.compression = *compression;
                 break;
             }
-            case 't':
+            case Name::Tileable:
                 options.tileable = true;
                 break;
-            case PrintColoursOption:
+            case Name::PrintColours:
                 options.printColours = true;
                 break;
-            case ColoursFromOption:
+            case Name::ColoursFrom:
                 if (value.empty()) {
                     return UsageError{"option " + shellQuoted(given) + " needs a file name"};
                 }
                 options.coloursFrom = value;
                 break;
-            case PresetOption: {
+            case Name::Preset: {
                 const auto preset = presetFromWord(value);
                 if (const auto* error = std::get_if<std::string>(&preset)) {
                     return UsageError{*error};
@@ -248,7 +169,7 @@ std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
                 options.preset = std::get<Preset>(preset);
                 break;
             }
-            case SeedOption: {
+            case Name::Seed: {
                 const auto seed = seedFromWord(value);
                 if (const auto* error = std::get_if<std::string>(&seed)) {
                     return UsageError{*error};
@@ -256,7 +177,7 @@ std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
                 options.seed = std::get<std::uint32_t>(seed);
                 break;
             }
-            case ThreadsOption: {
+            case Name::Threads: {
                 const std::optional<std::uint32_t> threads = numberFromWord(value);
                 if (!threads || *threads < 1 || *threads > MaxThreads) {
                     return UsageError{"threads " + shellQuoted(value) +
@@ -265,7 +186,7 @@ std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
                 options.threads = static_cast<int>(*threads);
                 break;
             }
-            case CountOption: {
+            case Name::Count: {
                 const std::optional<std::uint32_t> count = numberFromWord(value);
                 if (!count || *count < 1 || *count > MaxCount) {
                     return UsageError{"count " + shellQuoted(value) +
@@ -275,28 +196,16 @@ std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
                 counted = true;
                 break;
             }
-            case 'h':
+            case Name::Help:
                 options.help = true;
                 break;
-            case VersionOption:
+            case Name::Version:
                 options.version = true;
                 break;
-            case ':':
-                return UsageError{"option " + shellQuoted(given) + " needs " + needed(optopt)};
-            default:
-                if (refusedLong()) {
-                    return UsageError{refusedLongOption(argv[optind - 1])};
-                }
-                if (optopt == '-') {
-                    // Spelled as the others, it would read as the "--" that ends the options.
-                    return UsageError{"unknown option letter '-' in a group of short options"};
-                }
-                return UsageError{"unknown option " + shellQuoted(given)};
         }
     }
 
-    const auto words = coloursFromWords(
-        std::span<char* const>(argv + optind, static_cast<std::size_t>(argc - optind)));
+    const auto words = coloursFromWords(reader.operands());
     if (const auto* error = std::get_if<std::string>(&words)) {
         return UsageError{*error};
     }

@@ -56,7 +56,7 @@ inline constexpr int MaxThreads = 1024;
 inline constexpr int MaxCount = 100'000;
 
 // Reads the arguments in GNU style: options and colours in any order, "--" ends the options.
-// argv[0] is the program; argv is reordered as getopt_long does.
+// argv[0] is the program; argv is left as it is, and nothing global is read or written.
 std::variant<Options, UsageError> parseOptions(int argc, char** argv);
 
 // The descriptor an output name stands for, written to as it is: 1 for "-" and /dev/stdout,

@@ -93,10 +93,9 @@ std::variant<std::uint32_t, std::string> seedFromWord(std::string_view text) {
     return "seed " + shellQuoted(text) + " is not a number from 0 to 4294967295";
 }
 
-std::variant<GivenColours, std::string> coloursFromWords(std::span<char* const> words) {
+std::variant<GivenColours, std::string> coloursFromWords(std::span<const std::string_view> words) {
     GivenColours given;
-    for (const char* word : words) {
-        const std::string_view argument = word;
+    for (const std::string_view argument : words) {
         const std::optional<ColorValue> colour = colourFromWord(argument);
         if (!colour) {
             return "colour " + shellQuoted(argument) + " is not #RRGGBB";

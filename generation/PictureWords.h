@@ -41,7 +41,7 @@ struct GivenColours {
     // The first that is pure black, as given; black counts as not yet painted.
     std::optional<std::string> blackGiven;
 };
-std::variant<GivenColours, std::string> coloursFromWords(std::span<char* const> words);
+std::variant<GivenColours, std::string> coloursFromWords(std::span<const std::string_view> words);
 
 // The seeds of at least one colour given: nine in reading order, or with `tileable` also four,
 // a tile's upper left, upper centre, centre left and centre.

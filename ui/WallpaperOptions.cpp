@@ -4,8 +4,8 @@
 #include "generation/Quote.h"
 
 #include <array>
-#include <span>
 #include <string_view>
+#include <vector>
 
 #include <getopt.h>
 
@@ -80,8 +80,8 @@ std::variant<WallpaperOptions, std::string> parseWallpaperOptions(int argc, char
                                                        : std::string(argv[optind - 1]));
         }
     }
-    const auto words = tesvel::coloursFromWords(
-        std::span<char* const>(argv + optind, static_cast<std::size_t>(argc - optind)));
+    const std::vector<std::string_view> operands(argv + optind, argv + argc);
+    const auto words = tesvel::coloursFromWords(operands);
     if (const auto* error = std::get_if<std::string>(&words)) {
         return *error;
     }

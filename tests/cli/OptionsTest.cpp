@@ -1,8 +1,11 @@
+#include "cli/ArgumentReader.h"
 #include "cli/Options.h"
 #include "generation/Tile.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -241,6 +244,81 @@ TEST(OptionsTest, AnUnknownLetterInAGroupIsNamedWhateverComesBefore) {
         ASSERT_TRUE(std::holds_alternative<UsageError>(result)) << c.arguments.back();
         EXPECT_EQ(std::get<UsageError>(result).message, c.message) << c.arguments.back();
     }
+}
+
+// Each refusal in full: the option named as the messages name it, the first bad argument in the
+// order given, and options read before any colour.
+TEST(OptionsTest, EachRefusalNamesTheFirstBadArgumentAsWritten) {
+    struct Case {
+        std::vector<std::string_view> arguments;
+        std::string message;
+    };
+    for (const Case& c : {
+             Case{{"--seed"}, "option '--seed' needs a number"},
+             Case{{"--threads"}, "option '--threads' needs a number of threads"},
+             Case{{"--colours-from"}, "option '--colours-from' needs a file name"},
+             Case{{"--out"}, "option '--out' needs a file name"},
+             Case{{"--out="}, "option '--output' needs a file name"},
+             Case{{"-ts"}, "option '-s' needs a size WxH"},
+             Case{{"-s", "--"}, "size '--' is not WxH, for example 1920x1080"},
+             Case{{"--co=3"},
+                  "option '--co' is ambiguous: it could be '--compression', '--colours-from' or "
+                  "'--count'"},
+             Case{{"--vers=1"}, "option '--version' takes no value"},
+             Case{{"---size=1x1"}, "unknown option '---size'"},
+             Case{{"-s", "1x1x1", "--frobnicate"},
+                  "size '1x1x1' is not WxH, for example 1920x1080"},
+             Case{{"nocolour", "-t", "--frobnicate"}, "unknown option '--frobnicate'"},
+             Case{{"-o", "-h", "nocolour"}, "colour 'nocolour' is not #RRGGBB"},
+         }) {
+        const auto result = parse(c.arguments);
+        ASSERT_TRUE(std::holds_alternative<UsageError>(result)) << c.message;
+        EXPECT_EQ(std::get<UsageError>(result).message, c.message);
+    }
+}
+
+// Options and colours come in any order whatever the environment says, and the arguments are
+// read where they are.
+TEST(OptionsTest, ReadsTheSameUnderPosixlyCorrectAndLeavesTheArgumentsInOrder) {
+    ASSERT_EQ(setenv("POSIXLY_CORRECT", "1", 1), 0);
+    std::vector<std::string> owned{"tesvel-render", "010101", "-s", "4x3"};
+    owned.insert(owned.end(), NineColours.begin(), NineColours.begin() + 8);
+    std::vector<char*> argv;
+    for (std::string& argument : owned) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    const std::vector<char*> before = argv;
+    const auto parsed = parseOptions(static_cast<int>(owned.size()), argv.data());
+    unsetenv("POSIXLY_CORRECT");
+    ASSERT_TRUE(std::holds_alternative<Options>(parsed)) << std::get<UsageError>(parsed).message;
+    EXPECT_EQ(std::get<Options>(parsed).width, 4);
+    EXPECT_EQ(std::get<Options>(parsed).colors.UL, rgb(1, 1, 1));
+    EXPECT_EQ(argv, before);
+}
+
+// The reader on a list where one name begins another, as getopt_long reads such a list.
+TEST(ArgumentReaderTest, AFullNameWinsOverTheLongerOneItBeginsAndOperandsKeepTheirOrder) {
+    constexpr std::array<OptionName, 3> Names{
+        {{"colour", '\0', "a colour"}, {"colours-from", '\0', "a file name"}, {"quiet", 'q', {}}}};
+    const std::vector<std::string_view> arguments{"--colour=x", "a",  "-",      "",
+                                                  "-qq",        "--", "--colo", "-q"};
+    ArgumentReader reader(arguments, Names);
+    std::vector<std::pair<std::size_t, std::string_view>> read;
+    while (const auto next = reader.next()) {
+        ASSERT_TRUE(std::holds_alternative<GivenOption>(*next))
+            << std::get<UsageError>(*next).message;
+        read.emplace_back(std::get<GivenOption>(*next).index, std::get<GivenOption>(*next).value);
+    }
+    EXPECT_EQ(read,
+              (std::vector<std::pair<std::size_t, std::string_view>>{{0, "x"}, {2, ""}, {2, ""}}));
+    EXPECT_EQ(reader.operands(), (std::vector<std::string_view>{"a", "-", "", "--colo", "-q"}));
+
+    const std::vector<std::string_view> begun{"--colo"};
+    const auto refused = ArgumentReader(begun, Names).next();
+    ASSERT_TRUE(refused && std::holds_alternative<UsageError>(*refused));
+    EXPECT_EQ(std::get<UsageError>(*refused).message,
+              "option '--colo' is ambiguous: it could be '--colour' or '--colours-from'");
 }
 
 TEST(OptionsTest, SizesRunFromOneByOneToTheLimit) {

@@ -19,7 +19,7 @@ std::vector<std::string> splitOnNul(std::span<const std::uint8_t> input);
 bool holdsNul(std::span<const std::uint8_t> input);
 
 // parseOptions on tesvel-render's command line with these arguments, given as a shell would:
-// writable strings, since getopt_long reorders argv, and a null pointer after the last.
+// writable strings, as main is given them, and a null pointer after the last.
 std::variant<cli::Options, cli::UsageError> parse(const std::vector<std::string>& arguments);
 
 // Aborts, which libFuzzer reports with the input, when a property of the parser does not hold.
