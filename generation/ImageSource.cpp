@@ -9,7 +9,6 @@
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/partitioner.h>
-#include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
 #include <atomic>
@@ -91,8 +90,7 @@ bool blackAppears(const RowStreamer& streamer, int threads, const std::stop_toke
             }
             const int first = i * band;
             const int count = std::min(band, height - first);
-            const auto slot =
-                static_cast<std::size_t>(oneapi::tbb::this_task_arena::current_thread_index());
+            const std::size_t slot = machine::threadSlot();
             if (slot >= slots) {
                 throw std::logic_error("a thread outside the check pass's arena");
             }
