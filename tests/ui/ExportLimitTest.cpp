@@ -33,7 +33,9 @@ QByteArray rendererPng(int width, int height, const SeedColors& seeds) {
     arguments << QString::fromStdString(tesvel::seedArguments(seeds, tesvel::ColourSpelling::Bare))
                      .split(' ');
     QProcess renderer;
-    renderer.start(TESVEL_RENDER_BINARY, arguments);
+    // Run as another user, the test is given a copy that the user may reach.
+    renderer.start(qEnvironmentVariable("TESVEL_RENDERER", QStringLiteral(TESVEL_RENDER_BINARY)),
+                   arguments);
     EXPECT_TRUE(renderer.waitForFinished(60'000));
     EXPECT_EQ(renderer.exitStatus(), QProcess::NormalExit);
     return renderer.exitCode() == 0 ? renderer.readAllStandardOutput() : QByteArray();
