@@ -118,7 +118,10 @@ void Wallpaper::written(ExportJob::Outcome outcome, const QString& failure) {
                                                            const QString& reason,
                                                            const QString& details) {
                         portal->deleteLater();
-                        portal_ = nullptr;
+                        // A queued answer may come after a newer request has begun.
+                        if (portal_ == portal) {
+                            portal_ = nullptr;
+                        }
                         answered(file, answer, reason, details);
                     });
             portal_->setWallpaper(file_, WallpaperPortal::windowIdentifier(window_),
