@@ -3,10 +3,10 @@
 #include "tests/ui/FormFixture.h"
 
 #include "generation/Presets.h"
-#include "generation/Subdivide.h"
 #include "tests/support/PngReader.h"
 #include "tests/ui/PrivateBus.h"
 #include "tests/ui/StandInPortal.h"
+#include "tests/ui/WallpaperPictures.h"
 #include "ui/Wallpaper.h"
 #include "ui/WallpaperOptions.h"
 
@@ -75,18 +75,6 @@ protected:
     QTemporaryDir data_;
     std::unique_ptr<TApplication> application_;
 };
-
-tesvel::Raster engineRender(int width, int height, const SeedColors& seeds) {
-    tesvel::Raster raster(width, height);
-    std::int32_t count = 0;
-    tesvel::generate(raster, seeds, count, {});
-    return raster;
-}
-
-std::span<const std::uint8_t> bytesOf(const QByteArray& bytes) {
-    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-            static_cast<std::size_t>(bytes.size())};
-}
 
 SeedColors given() {
     std::vector<QByteArray> words;

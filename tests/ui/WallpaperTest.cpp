@@ -1,10 +1,10 @@
 #include "tests/ui/FormFixture.h"
 
 #include "formats/RecipeFile.h"
-#include "generation/Subdivide.h"
 #include "tests/support/PngReader.h"
 #include "tests/ui/PrivateBus.h"
 #include "tests/ui/StandInPortal.h"
+#include "tests/ui/WallpaperPictures.h"
 #include "ui/ExportSizes.h"
 #include "ui/Wallpaper.h"
 
@@ -137,18 +137,6 @@ protected:
 
     Screen screen_;
 };
-
-tesvel::Raster engineRender(int width, int height, const SeedColors& seeds) {
-    tesvel::Raster raster(width, height);
-    std::int32_t count = 0;
-    tesvel::generate(raster, seeds, count, {});
-    return raster;
-}
-
-std::span<const std::uint8_t> bytesOf(const QByteArray& bytes) {
-    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-            static_cast<std::size_t>(bytes.size())};
-}
 
 TEST_F(WallpaperTest, TheScreenIsMeasuredInDevicePixels) {
     const QScreen* screen = form().screen();
