@@ -153,12 +153,16 @@ void WallpaperSchedule::readState() {
     if (busy_) {
         return;
     }
-    const int reading = ++reading_;
-    auto* watcher = call(QStringLiteral("GetUnitFileState"), {Timer});
+    askState(Timer, ++reading_, &WallpaperSchedule::gotTimerState);
+}
+
+void WallpaperSchedule::askState(const QString& unit, int reading,
+                                 void (WallpaperSchedule::*got)(QDBusPendingCallWatcher*)) {
+    auto* watcher = call(QStringLiteral("GetUnitFileState"), {unit});
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, reading](QDBusPendingCallWatcher* w) {
+            [this, reading, got](QDBusPendingCallWatcher* w) {
                 if (reading == reading_ && !busy_) {
-                    gotTimerState(w);
+                    (this->*got)(w);
                 } else {
                     w->deleteLater();
                 }
@@ -178,16 +182,7 @@ void WallpaperSchedule::gotTimerState(QDBusPendingCallWatcher* watcher) {
         emit stateRead();
         return;
     }
-    const int reading = reading_;
-    auto* next = call(QStringLiteral("GetUnitFileState"), {Service});
-    connect(next, &QDBusPendingCallWatcher::finished, this,
-            [this, reading](QDBusPendingCallWatcher* w) {
-                if (reading == reading_ && !busy_) {
-                    gotServiceState(w);
-                } else {
-                    w->deleteLater();
-                }
-            });
+    askState(Service, reading_, &WallpaperSchedule::gotServiceState);
 }
 
 void WallpaperSchedule::gotServiceState(QDBusPendingCallWatcher* watcher) {

@@ -56,6 +56,10 @@ private:
     void readState();
     void gotTimerState(QDBusPendingCallWatcher* watcher);
     void gotServiceState(QDBusPendingCallWatcher* watcher);
+    // Asks the manager for `unit`'s state as part of reading `reading`, and hands the answer to
+    // `got` unless a newer reading or a choice has begun since.
+    void askState(const QString& unit, int reading,
+                  void (WallpaperSchedule::*got)(QDBusPendingCallWatcher*));
     void show(std::optional<Choice> choice);
     void choose(Choice choice);
     void runNext();
