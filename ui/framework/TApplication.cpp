@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QThread>
 #include <QWidget>
 
 TApplication* Application = nullptr;
@@ -16,6 +17,18 @@ QString titleFromProgram(const char* program) {
     return name.left(1) + name.mid(1).toLower();
 }
 
+// Qt 6.4's Wayland client has two races in its own teardown. A window destroyed while the
+// compositor's answer to its last frame is on the way is freed twice (an abort), and a display
+// torn down within moments of the event loop's last turn can hang for ever: its event thread
+// leaves the read the loop handed it unfinished, and its second event thread waits for that
+// read. Both answers come within a frame or two, so a short pause before the windows go lets
+// them arrive first.
+void letTheWaylandClientSettle() {
+    if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+        QThread::msleep(50);
+    }
+}
+
 }  // namespace
 
 TApplication::TApplication(int& argc, char** argv)
@@ -26,6 +39,7 @@ TApplication::TApplication(int& argc, char** argv)
 }
 
 TApplication::~TApplication() {
+    letTheWaylandClientSettle();
     forms_.clear();
     Application = nullptr;
 }
