@@ -84,6 +84,12 @@ void StandInManager::release() {
     }
 }
 
+void StandInManager::releaseLatest() {
+    if (!held_.isEmpty()) {
+        bus_.send(held_.takeLast());
+    }
+}
+
 QString StandInManager::state(const QString& unit) const {
     return enabled_.contains(unit) ? QStringLiteral("enabled") : QStringLiteral("disabled");
 }

@@ -35,8 +35,12 @@ public:
 
     // Takes the manager's name on the private bus; whether it could.
     bool listen();
-    // Sends the replies held back under Late.
+    // Sends the replies held back under Late, in the order of their calls.
     void release();
+    // Sends only the reply to the latest call held back under Late.
+    void releaseLatest();
+    // From now on, unit files named in `enabled` are enabled, all others disabled.
+    void setEnabled(QStringList enabled) { enabled_ = std::move(enabled); }
     // Each call as "Method argument argument", lists joined by commas.
     const QStringList& calls() const { return calls_; }
     QString state(const QString& unit) const;

@@ -7,6 +7,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -56,9 +59,9 @@ protected:
         return homePath() + "/config/systemd/user/tesvel-wallpaper.timer.d/schedule.conf";
     }
 
-    // Shift+F10, then N: the submenu, once the manager's state is read.
-    QMenu* openSchedule() {
-        QSignalSpy read(&schedule(), &WallpaperSchedule::stateRead);
+    // Shift+F10, then N: the submenu, which asks the manager for the state as it opens.
+    QMenu* popUpSchedule() {
+        EXPECT_TRUE(activateForm());
         QTest::keyClick(form().windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         EXPECT_NE(menu, nullptr) << "no menu";
@@ -67,8 +70,27 @@ protected:
         }
         QTest::keyClick(menu, Qt::Key_N);
         EXPECT_EQ(QApplication::activePopupWidget(), schedule().menu()) << "no submenu";
-        EXPECT_TRUE(!read.isEmpty() || read.wait(WaitMs)) << "the state was never read";
         return schedule().menu();
+    }
+
+    // The submenu, once the manager's state is read.
+    QMenu* openSchedule() {
+        QSignalSpy read(&schedule(), &WallpaperSchedule::stateRead);
+        QMenu* menu = popUpSchedule();
+        EXPECT_TRUE(menu == nullptr || !read.isEmpty() || read.wait(WaitMs))
+            << "the state was never read";
+        return menu;
+    }
+
+    // Has the window take in every reply the manager sent so far: they come before the answer
+    // to a call made after them from the same connection, and their events before its.
+    static void takeInReplies() {
+        QDBusPendingCallWatcher ping(QDBusConnection::sessionBus().asyncCall(
+            QDBusMessage::createMethodCall("org.freedesktop.systemd1", "/org/freedesktop/systemd1",
+                                           "org.freedesktop.systemd1.Manager", "Reload")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ping.isFinished(); }, WaitMs));
+        EXPECT_FALSE(ping.isError()) << ping.error().message().toStdString();
+        QCoreApplication::sendPostedEvents();
     }
 
     // The entry checked, without its access key; empty where none is.
@@ -101,10 +123,12 @@ protected:
         return {};
     }
 
+    // Closes the menus; the platform's activation moves on once their closing events are handled.
     void closeMenus() {
         while (QWidget* popup = QApplication::activePopupWidget()) {
             popup->close();
         }
+        QCoreApplication::processEvents();
     }
 
     QByteArray saved_;
@@ -153,6 +177,32 @@ TEST_F(WallpaperScheduleTest, ADropInThatIsNoFileIsNotReadAndTheTimerIsHourly) {
     ASSERT_EQ(mkfifo(QFile::encodeName(dropInFile()).constData(), 0600), 0);
     ASSERT_NE(openSchedule(), nullptr);
     EXPECT_EQ(checked(), "Every Hour");
+    closeMenus();
+}
+
+// Each opening of the submenu reads the state anew; an answer to an older reading that comes
+// after a newer one's is out of date, and so is all it would lead to.
+TEST_F(WallpaperScheduleTest, AnAnswerToAnOlderReadingChangesNothing) {
+    StandInManager manager({}, Manner::Late, "GetUnitFileState");
+    ASSERT_TRUE(manager.listen());
+    schedule().setCallTimeout(WaitMs);
+    ASSERT_NE(popUpSchedule(), nullptr);
+    closeMenus();
+    manager.setEnabled({Timer});
+    ASSERT_NE(popUpSchedule(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return manager.calls().count("GetUnitFileState " + Timer) == 2; }, WaitMs));
+    QSignalSpy read(&schedule(), &WallpaperSchedule::stateRead);
+    manager.releaseLatest();
+    ASSERT_TRUE(read.wait(WaitMs)) << "the newer reading was never taken in";
+    EXPECT_EQ(checked(), "Every Hour");
+    // The older answer says the timer is disabled, which would lead to asking for the service.
+    for (int round = 0; round < 2; ++round) {
+        manager.release();
+        takeInReplies();
+    }
+    EXPECT_EQ(checked(), "Every Hour");
+    EXPECT_EQ(read.size(), 1);
     closeMenus();
 }
 
