@@ -16,7 +16,7 @@
 #include <QWidget>
 
 Wallpaper::Wallpaper(QWidget* window)
-    : QObject(window), window_(window), job_(new ExportJob(this)) {
+    : QObject(window), window_(window), job_(new ExportJob(this)), notice_(window) {
     connect(
         job_, &ExportJob::preparing, this,
         [this](int permille) {
@@ -162,16 +162,7 @@ void Wallpaper::answered(const QString& file, WallpaperPortal::Outcome outcome,
     emit done();
 }
 
-// The box stays open beside the window, which it does not block; a newer outcome replaces it.
-// The bus's own words, where there are any, go in its details for whoever asks for them.
+// The bus's own words, where there are any, go in the box's details for whoever asks for them.
 void Wallpaper::tell(bool problem, const QString& text, const QString& details) {
-    if (message_ != nullptr) {
-        message_->close();
-    }
-    message_ = new QMessageBox(problem ? QMessageBox::Warning : QMessageBox::Information,
-                               window_->windowTitle(), text, QMessageBox::Ok, window_);
-    message_->setDetailedText(details);
-    message_->setAttribute(Qt::WA_DeleteOnClose);
-    message_->setModal(false);
-    message_->show();
+    notice_.show(problem ? QMessageBox::Warning : QMessageBox::Information, text, details);
 }

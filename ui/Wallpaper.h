@@ -2,17 +2,16 @@
 
 #include "generation/Seeds.h"
 #include "ui/ExportJob.h"
+#include "ui/Notice.h"
 #include "ui/WallpaperPortal.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QSize>
 #include <QString>
 
 #include <optional>
 
 class QEvent;
-class QMessageBox;
 class QProgressDialog;
 class QWidget;
 
@@ -63,5 +62,5 @@ private:
     QString file_;                            // the file being written
     std::optional<tesvel::SeedColors> next_;  // a newer picture, once the one written stops
     WallpaperPortal* portal_ = nullptr;       // the request at the desktop, while it is pending
-    QPointer<QMessageBox> message_;           // the last outcome told, until it is closed
+    Notice notice_;                           // the last outcome told, until it is closed
 };

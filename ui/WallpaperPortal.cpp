@@ -1,5 +1,7 @@
 #include "ui/WallpaperPortal.h"
 
+#include "ui/BusWords.h"
+
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -37,21 +39,6 @@ QString requestPathFor(QString uniqueName, const QString& token) {
     return PortalPath + QStringLiteral("/request/") + uniqueName + u'/' + token;
 }
 
-// The bus's own words, for a box's details.
-QString busText(const QDBusError& error) {
-    return error.message().isEmpty() ? error.name()
-                                     : error.name() + QStringLiteral(": ") + error.message();
-}
-
-// The portal's own message as a phrase to follow a colon: its full stop dropped.
-QString phrase(const QString& message) {
-    QString text = message.trimmed();
-    if (text.endsWith(u'.')) {
-        text.chop(1);
-    }
-    return text;
-}
-
 }  // namespace
 
 WallpaperPortal::WallpaperPortal(const QDBusConnection& bus, QObject* parent)
@@ -74,7 +61,7 @@ void WallpaperPortal::setWallpaper(const QString& fileName, const QString& paren
                                    Preview preview) {
     if (!bus_.isConnected()) {
         finishLater(Unavailable, tr("there is no session bus to reach the desktop"),
-                    bus_.lastError().isValid() ? busText(bus_.lastError()) : QString());
+                    bus_.lastError().isValid() ? busDetails(bus_.lastError()) : QString());
         return;
     }
     // Not blocking: a FIFO in the file's place would wait for a writer on the GUI thread.
@@ -107,7 +94,7 @@ void WallpaperPortal::setWallpaper(const QString& fileName, const QString& paren
     const QString token = QStringLiteral("tesvel%1").arg(QRandomGenerator::global()->generate());
     if (!listenOn(requestPathFor(bus_.baseService(), token))) {
         finishLater(Failed, tr("the desktop's answer cannot be awaited"),
-                    busText(bus_.lastError()));
+                    busDetails(bus_.lastError()));
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(PortalService, PortalPath,
@@ -178,7 +165,8 @@ void WallpaperPortal::gotReply(QDBusPendingCallWatcher* watcher) {
     if (path != requestPath_) {
         stopAwaitingResponse();
         if (!listenOn(path)) {
-            finish(Failed, tr("the desktop's answer cannot be awaited"), busText(bus_.lastError()));
+            finish(Failed, tr("the desktop's answer cannot be awaited"),
+                   busDetails(bus_.lastError()));
         }
     }
 }
@@ -189,34 +177,36 @@ void WallpaperPortal::failedWith(const QDBusError& error) {
     switch (error.type()) {
         case QDBusError::ServiceUnknown:
         case QDBusError::NoServer:
-            finish(Unavailable, tr("the desktop's portal is not running"), busText(error));
+            finish(Unavailable, tr("the desktop's portal is not running"), busDetails(error));
             return;
         case QDBusError::UnknownObject:
         case QDBusError::UnknownInterface:
         case QDBusError::UnknownMethod:
-            finish(Unavailable, tr("the desktop's portal cannot set wallpapers"), busText(error));
+            finish(Unavailable, tr("the desktop's portal cannot set wallpapers"),
+                   busDetails(error));
             return;
         case QDBusError::NoReply:
         case QDBusError::Timeout:
         case QDBusError::TimedOut:
             return;
         case QDBusError::Disconnected:
-            finish(Failed, tr("the connection to the desktop was lost"), busText(error));
+            finish(Failed, tr("the connection to the desktop was lost"), busDetails(error));
             return;
         case QDBusError::AccessDenied:
-            finish(Failed, tr("the desktop did not allow it"), busText(error));
+            finish(Failed, tr("the desktop did not allow it"), busDetails(error));
             return;
         default:
             break;
     }
     // The portal's own errors are written for people; the bus's are not.
     if (error.name().startsWith(QLatin1String("org.freedesktop.portal.Error.")) &&
-        !phrase(error.message()).isEmpty()) {
-        finish(Failed, phrase(error.message()), busText(error));
+        !asPhrase(error.message()).isEmpty()) {
+        finish(Failed, asPhrase(error.message()), busDetails(error));
     } else if (error.name().startsWith(QLatin1String("org.freedesktop.DBus.Error.Spawn."))) {
-        finish(Failed, tr("the desktop's wallpaper service could not be started"), busText(error));
+        finish(Failed, tr("the desktop's wallpaper service could not be started"),
+               busDetails(error));
     } else {
-        finish(Failed, tr("the desktop could not take the request"), busText(error));
+        finish(Failed, tr("the desktop could not take the request"), busDetails(error));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "ui/WallpaperSchedule.h"
 
 #include "fileio/SafeWrite.h"
+#include "ui/BusWords.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -56,11 +57,7 @@ bool meansNoManager(QDBusError::ErrorType type) {
 }
 
 QString phrase(const QDBusError& error) {
-    QString text = error.message().isEmpty() ? error.name() : error.message();
-    if (text.endsWith(u'.')) {
-        text.chop(1);
-    }
-    return text;
+    return asPhrase(error.message().isEmpty() ? error.name() : error.message());
 }
 
 QByteArray dropInFor(WallpaperSchedule::Choice choice) {
@@ -101,7 +98,8 @@ WallpaperSchedule::WallpaperSchedule(QWidget* window)
     : QObject(window),
       window_(window),
       menu_(new QMenu(tr("&New Wallpaper Automatically"), window)),
-      choices_(new QActionGroup(this)) {
+      choices_(new QActionGroup(this)),
+      notice_(window) {
     const std::pair<Choice, QString> entries[] = {{Off, tr("&Off")},
                                                   {EveryHour, tr("Every &Hour")},
                                                   {EveryDay, tr("Every &Day")},
@@ -302,15 +300,4 @@ void WallpaperSchedule::end(const QString& problem) {
     emit done();
 }
 
-// As Set as Wallpaper's: beside the window, which it does not block; the command can be copied.
-void WallpaperSchedule::tell(const QString& text) {
-    if (message_ != nullptr) {
-        message_->close();
-    }
-    message_ = new QMessageBox(QMessageBox::Warning, window_->windowTitle(), text, QMessageBox::Ok,
-                               window_);
-    message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    message_->setAttribute(Qt::WA_DeleteOnClose);
-    message_->setModal(false);
-    message_->show();
-}
+void WallpaperSchedule::tell(const QString& text) { notice_.show(QMessageBox::Warning, text); }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "ui/Notice.h"
+
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QVariantList>
 
@@ -12,7 +13,6 @@ class QAction;
 class QActionGroup;
 class QDBusPendingCallWatcher;
 class QMenu;
-class QMessageBox;
 class QWidget;
 
 // "New Wallpaper Automatically": how often the user's systemd runs tesvel-wallpaper.service,
@@ -76,5 +76,5 @@ private:
     Choice choosing_ = Off;
     bool busy_ = false;
     int reading_ = 0;  // the latest reading of the state; older answers are dropped
-    QPointer<QMessageBox> message_;
+    Notice notice_;
 };
