@@ -2,6 +2,7 @@
 
 #include "generation/ImageSource.h"
 #include "generation/Tile.h"
+#include "ui/framework/TBitmap.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -16,16 +17,11 @@ QImage render(const tesvel::SeedColors& seeds, QSize size) {
     std::vector<tesvel::ColorValue> pixels(static_cast<std::size_t>(size.width()) *
                                            static_cast<std::size_t>(size.height()));
     source.rows(0, size.height(), pixels);
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            const tesvel::ColorValue color = pixels[static_cast<std::size_t>(y) * size.width() + x];
-            line[x] = qRgb(tesvel::channel(color, 0), tesvel::channel(color, 1),
-                           tesvel::channel(color, 2));
-        }
-    }
-    return image;
+    const auto width = static_cast<std::size_t>(size.width());
+    return imageOfRows(size.width(), size.height(), [&](int y) {
+        return std::span<const tesvel::ColorValue>(pixels).subspan(
+            static_cast<std::size_t>(y) * width, width);
+    });
 }
 
 // The largest size of `size`'s proportions that fits `box`, each side at least 1.

@@ -43,20 +43,25 @@ void TBitmap::changed() const {
     }
 }
 
-QImage TBitmap::ToImage() const {
-    if (!raster_) {
+QImage imageOfRows(int width, int height,
+                   const std::function<std::span<const tesvel::ColorValue>(int y)>& row) {
+    QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull()) {
         return {};
     }
-    QImage image(width_, height_, QImage::Format_RGB32);
-    if (image.isNull()) {
-        return {};  // no memory for it
-    }
-    for (int y = 0; y < height_; ++y) {
+    for (int y = 0; y < height; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (const tesvel::ColorValue color : raster_->row(y)) {
+        for (const tesvel::ColorValue color : row(y)) {
             *line++ = qRgb(tesvel::channel(color, 0), tesvel::channel(color, 1),
                            tesvel::channel(color, 2));
         }
     }
     return image;
+}
+
+QImage TBitmap::ToImage() const {
+    if (!raster_) {
+        return {};
+    }
+    return imageOfRows(width_, height_, [this](int y) { return raster_->row(y); });
 }

@@ -6,8 +6,14 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 
 class TBitmap;
+
+// The engine's pixels as the screen shows them, each row from row(y); a null image where there is
+// no memory for it.
+QImage imageOfRows(int width, int height,
+                   const std::function<std::span<const tesvel::ColorValue>(int y)>& row);
 
 // The drawing surface of a bitmap: black fill, and its pixels for the renderer, which reads and
 // writes them one at a time. Drawing only marks the bitmap changed; whoever shows it paints
