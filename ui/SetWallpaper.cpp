@@ -88,7 +88,9 @@ int makeAndHandOver(QCoreApplication& application, QSize size, const tesvel::See
         &job, &ExportJob::finished, &application,
         [&](ExportJob::Outcome outcome, const QString& problem) {
             if (outcome != ExportJob::Written) {
-                QCoreApplication::exit(failure(problem));
+                // The window's sentence, as the rest of a one-line message.
+                QCoreApplication::exit(
+                    failure(QString::fromStdString(tesvel::phrase(problem.toStdString()))));
                 return;
             }
             removeOlderWallpapers(folder, QFileInfo(file).fileName(), Wallpaper::KeptPictures);

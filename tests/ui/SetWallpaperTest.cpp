@@ -160,6 +160,20 @@ TEST_F(SetWallpaperTest, OnlyTheNewestFewAreKeptAndOtherFilesStay) {
     EXPECT_EQ(files(), expected);
 }
 
+// A picture that cannot be written is told in a line of the command line's style, not the
+// window's sentence, and nothing is handed on.
+TEST_F(SetWallpaperTest, APictureThatCannotBeWrittenIsOneLineAndGivesOne) {
+    StandInPortal portal(0);
+    ASSERT_TRUE(portal.listen());
+    const QString file = QDir(folder()).filePath(Wallpaper::fileName(QSize(16, 8), given()));
+    ASSERT_TRUE(QDir().mkpath(file));
+    const Ran result = run(QStringList{"-s", "16x8"} + Colours);
+    EXPECT_EQ(result.code, 1);
+    EXPECT_EQ(QString::fromLocal8Bit(result.err).toStdString(),
+              ("tesvel: cannot write " + file + ": Is a directory\n").toStdString());
+    EXPECT_TRUE(portal.calls().empty());
+}
+
 struct AnswerCase {
     const char* name;
     bool portal;
