@@ -1,5 +1,7 @@
 #include "cli/Places.h"
 
+#include "fileio/Descriptor.h"
+
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -15,30 +17,9 @@ namespace tesvel::cli {
 
 namespace {
 
+using tesvel::fileio::Descriptor;
+
 using Path = std::filesystem::path;
-
-// A descriptor, closed with its owner.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
 
 // Opens the folder part of `path` from `from` and gives the last part, which names no file
 // where it is empty, "." or "..".

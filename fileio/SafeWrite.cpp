@@ -1,5 +1,7 @@
 #include "fileio/SafeWrite.h"
 
+#include "fileio/Descriptor.h"
+
 #include "fileio/Interrupt.h"
 
 #include <cerrno>
@@ -23,37 +25,6 @@ namespace tesvel::fileio {
 namespace {
 
 using Path = std::filesystem::path;
-
-// Closes the descriptor it holds unless it was closed by hand.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    void reset() {
-        if (fd_ >= 0) {
-            ::close(std::exchange(fd_, -1));
-        }
-    }
-
-    int fd_;
-};
 
 // The name by which the system reopens a descriptor, whatever has taken its file's name since;
 // it names nothing where /proc is not mounted, as in a container or a chroot without it.

@@ -1,5 +1,6 @@
 #include "formats/RecipeFile.h"
 
+#include "fileio/Descriptor.h"
 #include "formats/PngText.h"
 
 #include <cerrno>
@@ -12,21 +13,7 @@ namespace tesvel::formats {
 
 namespace {
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
+using fileio::Descriptor;
 
 RecipeRead::Problem problemOf(PngText::Status status) {
     using Status = PngText::Status;
