@@ -3,6 +3,7 @@
 #include "generation/Quote.h"
 #include "ui/ExportJob.h"
 #include "ui/ExportSizes.h"
+#include "ui/MakeFolders.h"
 #include "ui/PlatformStart.h"
 #include "ui/Wallpaper.h"
 #include "ui/WallpaperFolder.h"
@@ -78,7 +79,7 @@ int makeAndHandOver(QCoreApplication& application, QSize size, const tesvel::See
     if (folder.isEmpty()) {
         return failure(QStringLiteral("there is no data folder to keep the wallpaper in"));
     }
-    if (const QString problem = makeWallpaperFolder(folder); !problem.isEmpty()) {
+    if (const QString problem = makeFolders(folder); !problem.isEmpty()) {
         return failure(
             QStringLiteral("cannot make the folder %1: %2").arg(quoted(folder), problem));
     }

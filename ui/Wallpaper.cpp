@@ -3,6 +3,7 @@
 #include "formats/ImageWriter.h"
 #include "ui/ExportProgress.h"
 #include "ui/ExportSizes.h"
+#include "ui/MakeFolders.h"
 #include "ui/WallpaperFolder.h"
 
 #include <QDBusConnection>
@@ -81,7 +82,7 @@ void Wallpaper::begin(const tesvel::SeedColors& seeds) {
         notBegun(tr("There is no data folder to keep the wallpaper in."));
         return;
     }
-    if (const QString reason = makeWallpaperFolder(into); !reason.isEmpty()) {
+    if (const QString reason = makeFolders(into); !reason.isEmpty()) {
         notBegun(tr("Cannot make the folder %1: %2.").arg(QDir::toNativeSeparators(into), reason));
         return;
     }

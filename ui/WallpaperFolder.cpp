@@ -4,9 +4,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 #include <tuple>
 #include <vector>
 
@@ -28,13 +26,6 @@ bool newerFirst(const Found& a, const Found& b) {
 }
 
 }  // namespace
-
-QString makeWallpaperFolder(const QString& path) {
-    std::error_code error;
-    std::filesystem::create_directories(
-        std::filesystem::path(QFile::encodeName(path).toStdString()), error);
-    return error ? QString::fromLocal8Bit(error.message()) : QString();
-}
 
 bool isWallpaperName(const QString& name) {
     static const QRegularExpression form(

@@ -5,10 +5,6 @@
 // The folder of the wallpapers this program made, which the desktop copies from: made where it
 // is missing, and kept to the last few pictures.
 
-// Makes the folder and those above it where they are missing; the system's reason where it
-// cannot, else empty.
-QString makeWallpaperFolder(const QString& path);
-
 // Whether a name is one Wallpaper::fileName gives.
 bool isWallpaperName(const QString& name);
 

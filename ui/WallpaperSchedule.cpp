@@ -2,6 +2,7 @@
 
 #include "fileio/SafeWrite.h"
 #include "ui/BusWords.h"
+#include "ui/MakeFolders.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -18,7 +19,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <span>
 
@@ -206,22 +206,20 @@ void WallpaperSchedule::choose(Choice choice) {
         const QString folder = QDir(unitFolder()).filePath(Timer + QStringLiteral(".d"));
         const QByteArray content = dropInFor(choice);
         const QString file = QDir(folder).filePath(QStringLiteral("schedule.conf"));
-        tesvel::fileio::WriteResult written;
-        if (QDir().mkpath(folder)) {
-            written = tesvel::fileio::writeFile(
+        QString problem = makeFolders(folder);
+        if (problem.isEmpty()) {
+            const tesvel::fileio::WriteResult written = tesvel::fileio::writeFile(
                 QFile::encodeName(file).toStdString(),
                 std::span(reinterpret_cast<const std::uint8_t*>(content.constData()),
                           static_cast<std::size_t>(content.size())),
                 tesvel::fileio::FifoWithoutReader::Refuse);
-        } else {
-            // mkpath leaves the failed mkdir's errno: the system's reason.
-            written.error = errno;
-            written.status = tesvel::fileio::WriteResult::CannotCreate;
+            if (!written.ok()) {
+                problem = QString::fromStdString(written.reason());
+            }
         }
-        if (!written.ok()) {
-            tell(
-                tr("The schedule could not be written to %1: %2.")
-                    .arg(QDir::toNativeSeparators(file), QString::fromStdString(written.reason())));
+        if (!problem.isEmpty()) {
+            tell(tr("The schedule could not be written to %1: %2.")
+                     .arg(QDir::toNativeSeparators(file), problem));
             readState();
             emit done();
             return;

@@ -367,6 +367,27 @@ INSTANTIATE_TEST_SUITE_P(
                     Choice::Off}),
     [](const testing::TestParamInfo<SilenceCase>& info) { return info.param.name; });
 
+// Where the drop-in cannot be written, the box gives the system's reason and the manager is asked
+// for nothing but the state.
+TEST_F(WallpaperScheduleTest, ADropInThatCannotBeWrittenIsToldWithTheSystemsReason) {
+    StandInManager manager;
+    ASSERT_TRUE(manager.listen());
+    const QString units = homePath() + "/config/systemd/user";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(units).path()));
+    ASSERT_TRUE(writeAll(units, "a file where the folder would be"));
+    choose(Qt::Key_D);
+    EXPECT_EQ(told(),
+              "The schedule could not be written to " + dropInFile() + ": Not a directory.");
+    takeInReplies();  // by its answer, whatever the window went on to ask has been heard
+    QStringList calls = manager.calls();
+    ASSERT_FALSE(calls.isEmpty());
+    EXPECT_EQ(calls.takeLast(), "Reload") << "takeInReplies' own call comes last";
+    for (const QString& call : calls) {
+        EXPECT_TRUE(call.startsWith("GetUnitFileState")) << call.toStdString();
+    }
+    EXPECT_EQ(readAll(units), "a file where the folder would be");
+}
+
 TEST_F(WallpaperScheduleTest, ARefusalIsToldWithTheManagersReasonAndNothingMoreIsAsked) {
     StandInManager manager({}, Manner::Refuse, "EnableUnitFiles");
     ASSERT_TRUE(manager.listen());
