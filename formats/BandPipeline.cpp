@@ -16,6 +16,15 @@ namespace {
 // The pixels of all bands at once stay within 32 MiB, however wide the image.
 constexpr std::int64_t SlotPixels = std::int64_t{1} << 23;
 
+// `wanted` slots on more than one thread, within the image's bands and SlotPixels.
+std::size_t slotsWithin(int threads, std::int64_t wanted, const BandLayout& layout) noexcept {
+    if (threads <= 1) {
+        return 1;
+    }
+    const auto byMemory = std::max<std::int64_t>(2, SlotPixels / layout.pixelsPerBand());
+    return static_cast<std::size_t>(std::min<std::int64_t>({wanted, layout.count(), byMemory}));
+}
+
 }  // namespace
 
 BandLayout::BandLayout(int width, int height, bool bottomFirst)
@@ -41,15 +50,14 @@ std::int64_t BandLayout::pixelsPerBand() const noexcept {
 }
 
 std::size_t bandSlots(int threads, const BandLayout& layout) noexcept {
-    if (threads <= 1) {
-        return 1;
-    }
     // Each thread has a band to make while two more wait for the sink or are at it. Measured at
     // 4096x4096, more bands at once cost more in fresh memory than they gain; fewer left
     // threads idle.
-    const auto byMemory = std::max<std::int64_t>(2, SlotPixels / layout.pixelsPerBand());
-    return static_cast<std::size_t>(
-        std::min<std::int64_t>({threads + 2, layout.count(), byMemory}));
+    return slotsWithin(threads, threads + 2, layout);
+}
+
+std::size_t lightBandSlots(int threads, const BandLayout& layout) noexcept {
+    return slotsWithin(threads, 2 * threads + 2, layout);
 }
 
 bool runBands(const BandSteps& steps, const ByteSink& sink, int threads) {

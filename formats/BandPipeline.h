@@ -40,6 +40,13 @@ private:
 // again once its band has reached the sink.
 std::size_t bandSlots(int threads, const BandLayout& layout) noexcept;
 
+// As bandSlots, for an encoder whose bands in flight hold only their encoded bytes, their pixels
+// being in a buffer of the thread's own: twice the threads and two more, within the same bound.
+// The bands reach the sink in order, so one slow band holds up those after it: measured at
+// 4096x4096 on 15 threads with 17 slots, each round of bands waited for its slowest, and the
+// threads stood idle a third of the time.
+std::size_t lightBandSlots(int threads, const BandLayout& layout) noexcept;
+
 // One buffer of `each` values for every slot, side by side in one block, on huge pages where the
 // block is large: every band in flight writes fresh memory once, and measured at 4096x4096 on 15
 // threads, faulting it in 4 KiB pages took a quarter of the process's time.

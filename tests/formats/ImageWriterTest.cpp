@@ -114,8 +114,9 @@ TEST(ImageWriterTest, NoBandIsMadeAfterTheSinkRefuses) {
     const int height = Bands * BandLayout::rowsPerBand(Width);
     for (const Format format : Formats) {
         for (const int threads : {1, 4}) {
-            const std::size_t slots =
-                bandSlots(threads, BandLayout(Width, height, format == Format::Bmp));
+            const BandLayout layout(Width, height, format == Format::Bmp);
+            const std::size_t slots = format == Format::Bmp ? bandSlots(threads, layout)
+                                                            : lightBandSlots(threads, layout);
             ASSERT_LT(slots + 2, std::size_t{Bands}) << "room to see bands made for nothing";
             // The first piece is the headers, then one piece a band.
             for (const int refused : {1, 2, 4}) {
