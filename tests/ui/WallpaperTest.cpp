@@ -106,6 +106,17 @@ protected:
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the menu closes";
     }
 
+    // Chooses Set as Wallpaper from the menu and waits for the desktop's preview, which the
+    // portal holds open: the wallpaper whose request is pending, or null.
+    Wallpaper* untilThePreview(const StandInPortal& portal) {
+        chooseFromTheMenu();
+        auto* wallpaper = form().findChild<Wallpaper*>();
+        EXPECT_NE(wallpaper, nullptr) << "the entry did not start a wallpaper";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !portal.calls().empty(); }, WaitMs))
+            << "the desktop was never asked";
+        return wallpaper;
+    }
+
     // Chooses Set as Wallpaper from the menu and waits until the request has ended.
     void setWallpaper() {
         chooseFromTheMenu();
@@ -310,11 +321,9 @@ INSTANTIATE_TEST_SUITE_P(Replaced, WallpaperReplacedTest, testing::Bool(),
 TEST_F(WallpaperTest, ClosingTheWindowClosesThePendingRequest) {
     StandInPortal portal(0, Manner::ReplyAndHold);
     ASSERT_TRUE(portal.listen());
-    chooseFromTheMenu();
-    auto* wallpaper = form().findChild<Wallpaper*>();
+    Wallpaper* wallpaper = untilThePreview(portal);
     ASSERT_NE(wallpaper, nullptr);
     QSignalSpy done(wallpaper, &Wallpaper::done);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !portal.calls().empty(); }, WaitMs));
     form().close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return portal.calls().front().closed; }, WaitMs))
         << "the desktop's preview stays open";
@@ -393,11 +402,9 @@ TEST_F(WallpaperTest, TheFolderKeepsTheLastFewPicturesOfOursOnly) {
 TEST_F(WallpaperTest, TheWindowStaysUsableWhileTheDesktopShowsItsPreview) {
     StandInPortal portal(0, Manner::ReplyAndHold);
     ASSERT_TRUE(portal.listen());
-    chooseFromTheMenu();
-    auto* wallpaper = form().findChild<Wallpaper*>();
+    Wallpaper* wallpaper = untilThePreview(portal);
     ASSERT_NE(wallpaper, nullptr);
     QSignalSpy done(wallpaper, &Wallpaper::done);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !portal.calls().empty(); }, WaitMs));
 
     const SeedColors before = swatchColors();
     click(form().SpeedButton4);
