@@ -436,7 +436,7 @@ TEST_F(WallpaperTest, AFileThatCannotBeWrittenIsToldAndTheDesktopIsNotAsked) {
 // A screen too big to be quick: the progress shows, and Cancel there leaves nothing behind.
 class LargeScreenWallpaperTest : public WallpaperTest {
 protected:
-    LargeScreenWallpaperTest() : WallpaperTest(Screen{30000, 30000, 1}) {}
+    LargeScreenWallpaperTest() : WallpaperTest(Screen{65535, 65535, 1}) {}
 };
 
 TEST_F(LargeScreenWallpaperTest, CancelInTheProgressDialogEndsItQuietly) {
