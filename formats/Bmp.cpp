@@ -3,6 +3,7 @@
 #include "formats/BandPipeline.h"
 #include "formats/PackPixels.h"
 #include "formats/RasterSource.h"
+#include "generation/ThreadBand.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -86,25 +87,27 @@ bool writeBmp(int width, int height, const BandSource& source, const ByteSink& s
     const BandLayout layout(width, height, true);
     const std::size_t slots = bandSlots(threads, layout);
     const auto bandRows = static_cast<std::size_t>(std::min(layout.rowsPerBand(width), height));
-    const SlotBuffers<ColorValue> pixels(slots, bandRows * static_cast<std::size_t>(width));
+    const std::size_t bandPixels = bandRows * static_cast<std::size_t>(width);
     const SlotBuffers<std::uint8_t> bytes(slots, bandRows * bmpRowBytes(width));
     int rowsWritten = 0;  // owned by the hand-off, which runs on one thread at a time
-    return runBands({layout.count(), slots,
-                     [&](int index, std::size_t slot) -> std::span<const std::uint8_t> {
-                         const BandRows rows = layout.band(index);
-                         const std::span<ColorValue> band =
-                             pixels[slot].first(static_cast<std::size_t>(rows.count) *
-                                                static_cast<std::size_t>(width));
-                         source(rows.first, rows.count, band);
-                         return bytes[slot].first(encodeBmpBand(band, width, bytes[slot]));
-                     },
-                     [&](int index, std::size_t) {
-                         rowsWritten += layout.band(index).count;
-                         if (onRows) {
-                             onRows(rowsWritten);
-                         }
-                     }},
-                    sink, threads);
+    return runBands(
+        {layout.count(), slots,
+         [&](int index, std::size_t slot) -> std::span<const std::uint8_t> {
+             const BandRows rows = layout.band(index);
+             // Done with once encoded, the pixels stay in the thread's band, which
+             // the check pass has faulted in already.
+             const std::span<ColorValue> band =
+                 threadBand(bandPixels).first(static_cast<std::size_t>(rows.count * width));
+             source(rows.first, rows.count, band);
+             return bytes[slot].first(encodeBmpBand(band, width, bytes[slot]));
+         },
+         [&](int index, std::size_t) {
+             rowsWritten += layout.band(index).count;
+             if (onRows) {
+                 onRows(rowsWritten);
+             }
+         }},
+        sink, threads);
 }
 
 std::vector<std::uint8_t> encodeBmp(const Raster& raster) {

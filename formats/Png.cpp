@@ -3,11 +3,10 @@
 #include "formats/BandPipeline.h"
 #include "formats/Deflate.h"
 #include "formats/PngFilter.h"
-#include "machine/Arena.h"
+#include "generation/ThreadBand.h"
 
 #include <algorithm>
 #include <array>
-#include <stdexcept>
 #include <vector>
 
 namespace tesvel::formats {
@@ -94,12 +93,12 @@ bool writePng(const ImageFile& file, const BandSource& source, const ByteSink& s
     const int width = file.width;
     const BandLayout layout(width, file.height, false);
     std::vector<Buffers> slots(lightBandSlots(threads, layout));
-    // Each thread's band after a row, the one above it but for the top band, filtered in place:
-    // the pixels are done with once deflated, so only the deflated bytes wait for the sink.
+    // Each thread's band (threadBand) after a row, the one above it but for the top band, filtered
+    // in place: the pixels are done with once deflated, so only the deflated bytes wait for the
+    // sink.
     const auto bandRows =
         static_cast<std::size_t>(std::min(layout.rowsPerBand(width), file.height));
-    const auto places = static_cast<std::size_t>(std::max(threads, 1));
-    const SlotBuffers<ColorValue> pixels(places, (bandRows + 1) * static_cast<std::size_t>(width));
+    const std::size_t bandPixels = (bandRows + 1) * static_cast<std::size_t>(width);
     // Owned by the hand-off, which runs on one thread at a time.
     std::uint32_t adler = 1;
     int rowsWritten = 0;
@@ -113,12 +112,8 @@ bool writePng(const ImageFile& file, const BandSource& source, const ByteSink& s
              // instead would cost about 3 % of the file.
              const int above = rows.first > 0 ? 1 : 0;
              const auto columns = static_cast<std::size_t>(width);
-             const std::size_t place = threads > 1 ? machine::threadSlot() : 0;
-             if (place >= places) {
-                 throw std::logic_error("a thread outside the PNG writer's arena");
-             }
              const std::span<ColorValue> band =
-                 pixels[place].first(static_cast<std::size_t>(rows.count + 1) * columns);
+                 threadBand(bandPixels).first(static_cast<std::size_t>(rows.count + 1) * columns);
              source(rows.first - above, rows.count + above, band.subspan(above == 1 ? 0 : columns));
              const std::span<const std::uint8_t> bytes =
                  paethFilterBand(band, width, above == 1, buffers.lanes);

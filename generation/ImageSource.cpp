@@ -2,9 +2,9 @@
 
 #include "generation/RowMaker.h"
 #include "generation/Subdivide.h"
+#include "generation/ThreadBand.h"
 #include "generation/VectorClones.h"
 #include "machine/Arena.h"
-#include "machine/LargePages.h"
 
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/parallel_for.h>
@@ -71,14 +71,9 @@ bool blackAppears(const RowStreamer& streamer, int threads, const std::stop_toke
     std::atomic<bool> black{false};
     std::atomic<bool> stopped{false};
     std::atomic<int> done{0};
-    // One band of pixels for each thread of the arena, touched by that thread only, side by side
-    // in one block on huge pages where large: a zero-filled vector each, faulted in page by page,
-    // took an 8192x8192 image to /dev/null 3800 of its 4500 page faults.
+    // In each thread's own band, which the file's writing then uses again (threadBand).
     const std::size_t bandPixels =
         static_cast<std::size_t>(band) * static_cast<std::size_t>(streamer.width());
-    const auto slots = static_cast<std::size_t>(std::max(threads, 1));
-    const machine::LargeBlock<ColorValue> pixels =
-        machine::makeLargeBlock<ColorValue>(slots * bandPixels);
     const auto check = [&](const oneapi::tbb::blocked_range<int>& range) {
         for (int i = range.begin(); i != range.end(); ++i) {
             if (black.load(std::memory_order_relaxed) || stopped.load(std::memory_order_relaxed)) {
@@ -90,14 +85,11 @@ bool blackAppears(const RowStreamer& streamer, int threads, const std::stop_toke
             }
             const int first = i * band;
             const int count = std::min(band, height - first);
-            const std::size_t slot = machine::threadSlot();
-            if (slot >= slots) {
-                throw std::logic_error("a thread outside the check pass's arena");
-            }
             // Exactly the band's pixels, so that the search reads none left from another band.
-            const std::span<ColorValue> rows(
-                pixels.get() + slot * bandPixels,
-                static_cast<std::size_t>(count) * static_cast<std::size_t>(streamer.width()));
+            const std::span<ColorValue> rows =
+                threadBand(bandPixels)
+                    .first(static_cast<std::size_t>(count) *
+                           static_cast<std::size_t>(streamer.width()));
             streamer.renderRows(first, count, rows);
             if (holdsBlack(rows)) {
                 // Not counted, so that the raster's render always has some of the way left.

@@ -174,14 +174,30 @@ TEST(StreamRenderTest, ImagesWithOnlyTheCheckToPassStreamTheFastRenderersBytes) 
 }
 
 TEST(StreamRenderTest, AShortLastBandFindsNoBlackPastItsRows) {
-    // Whichever worker takes the one-row last band first checks it in a buffer still unused.
+    // Each thread checks its bands in a buffer of its own, kept from band to band and image to
+    // image: here last used by an image where black appears (stopped once found, before its
+    // raster), in one arena, so that whichever worker takes the one-row last band would find
+    // that black past its row.
     const SeedColors seeds{rgb(255, 0, 0), White, rgb(0, 255, 0), White,         White,
                            White,          White, rgb(0, 0, 255), rgb(255, 0, 0)};
+    const ColorValue red = rgb(1, 0, 0);
+    const ColorValue blue = rgb(0, 0, 1);
+    const SeedColors blackMeans{red, blue, red, blue, red, blue, red, blue, red};
     const int width = 64;
     const int height = 3 * machine::bandRows(width) + 1;
-    for (int run = 0; run < 20; ++run) {
-        EXPECT_TRUE(ImageSource(width, height, seeds, 4).streams()) << "run " << run;
-    }
+    oneapi::tbb::task_arena(4).execute([&] {
+        for (int run = 0; run < 20; ++run) {
+            std::stop_source stop;
+            ASSERT_THROW(ImageSource(width, height, blackMeans, 4, stop.get_token(), {},
+                                     [&](ImageSource::Stage stage) {
+                                         if (stage == ImageSource::Stage::Rendering) {
+                                             stop.request_stop();
+                                         }
+                                     }),
+                         ImageSource::Stopped);
+            EXPECT_TRUE(ImageSource(width, height, seeds, 4).streams()) << "run " << run;
+        }
+    });
 }
 
 // Without black, the rectangle a step of the subdivision works on fills as a whole image of its
