@@ -1,5 +1,7 @@
 #include "generation/StreamRender.h"
 
+#include "generation/ThreadBand.h"
+
 #include <algorithm>
 #include <numeric>
 #include <stdexcept>
@@ -51,14 +53,7 @@ void everyRow(int height, const Visit& visit) {
 // the page faults of all its threads in flight: measured at 8192x8192 to /dev/null on 15
 // threads, this took its mprotect calls from 68 to 41 and the median from 17.0 to 15.9 ms.
 std::span<ColorValue> scratchRows(std::size_t pixels) {
-    thread_local std::unique_ptr<ColorValue[]> rows;
-    thread_local std::size_t size = 0;
-    if (size < pixels) {
-        rows.reset();
-        rows = std::make_unique_for_overwrite<ColorValue[]>(pixels);
-        size = pixels;
-    }
-    return {rows.get(), pixels};
+    return threadBuffer<struct ScratchRows>(pixels);
 }
 
 }  // namespace
