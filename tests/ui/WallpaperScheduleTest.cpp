@@ -378,10 +378,9 @@ TEST_F(WallpaperScheduleTest, ADropInThatCannotBeWrittenIsToldWithTheSystemsReas
     choose(Qt::Key_D);
     EXPECT_EQ(told(),
               "The schedule could not be written to " + dropInFile() + ": Not a directory.");
-    takeInReplies();  // by its answer, whatever the window went on to ask has been heard
+    takeInReplies();  // by its answer, whatever the window asked before it has been heard
     QStringList calls = manager.calls();
-    ASSERT_FALSE(calls.isEmpty());
-    EXPECT_EQ(calls.takeLast(), "Reload") << "takeInReplies' own call comes last";
+    EXPECT_EQ(calls.removeAll("Reload"), 1) << "takeInReplies' own call alone";
     for (const QString& call : calls) {
         EXPECT_TRUE(call.startsWith("GetUnitFileState")) << call.toStdString();
     }
