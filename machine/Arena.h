@@ -2,8 +2,6 @@
 
 #include <oneapi/tbb/task_arena.h>
 
-#include <cstddef>
-
 namespace tesvel::machine {
 
 // Runs work on up to `threads` threads: in the calling thread's arena where that has exactly as
@@ -17,12 +15,6 @@ void onThreads(int threads, const Work& work) {
     } else {
         oneapi::tbb::task_arena(threads).execute(work);
     }
-}
-
-// The calling thread's place in its arena, from 0 to the arena's threads - 1: the slot of
-// anything each thread of a job keeps for itself.
-inline std::size_t threadSlot() {
-    return static_cast<std::size_t>(oneapi::tbb::this_task_arena::current_thread_index());
 }
 
 }  // namespace tesvel::machine
